@@ -160,10 +160,27 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
               .obid(nil).obid(nil)},
          [this] { return convertTable<OldProject_proxy, Project_proxy>(0); },
          [&] {
-             return std::vector<std::string>{
-                 line({stored(project), "1", stored(withExtra(projectFiles, 7)), stored(withExtra(projectLinks, 7)),
-                       stored(corp), "7", "a_b", stored(configs), stored(phases), "1", onDisk(project)}),
-                 line({stored(project2), "0", "0", "0", "0", "8", "plain", "0", "0", "1", onDisk(project2)})};
+             using testsupport::DescribedRow;
+             return std::vector<std::string>{DescribedRow(&Project_proxy::describeColumns)
+                                                 .set("c_id", stored(project))
+                                                 .set("c_hasacl", 1)
+                                                 .set("c_customfl", stored(withExtra(projectFiles, 7)))
+                                                 .set("c_customfvlinkl", stored(withExtra(projectLinks, 7)))
+                                                 .set("c_corporate", stored(corp))
+                                                 .set("c_tableid", 7)
+                                                 .set("c_name", "a_b")
+                                                 .set("c_configl", stored(configs))
+                                                 .set("c_phasel", stored(phases))
+                                                 .set("c_status", 1)
+                                                 .set("c_directory", onDisk(project))
+                                                 .line(),
+                                             DescribedRow(&Project_proxy::describeColumns)
+                                                 .set("c_id", stored(project2))
+                                                 .set("c_tableid", 8)
+                                                 .set("c_name", "plain")
+                                                 .set("c_status", 1)
+                                                 .set("c_directory", onDisk(project2))
+                                                 .line()};
          }},
         {"crpgrp0", &CorporateGroup_proxy::describeColumns,
          {DumpRecord().obid(group1).integer(1).obid(corp).obid(saved1).string("grp1"),

@@ -137,14 +137,33 @@ TEST_F(SampleConversionTest, TheFirstCorporatePassGivesTheSamplesCorporateRows) 
                                               "D:\\Repositories", at(Object::ProjectList), models})}));
     // The projects: cleaned names, status 1, the directory the sample made for them, their
     // custom-file and link lists in their own tables.
+    using testsupport::DescribedRow;
     EXPECT_EQ(rows("project0", &Project_proxy::describeColumns),
-              (std::vector<std::string>{
-                  line({at(Object::ProjectOne), "1", inProject(Object::ProjectOneFiles, 1),
-                        inProject(Object::ProjectOneLinks, 1), at(Object::Corporate), "1", "A_b", at(Object::Configs),
-                        at(Object::Phases), "1", sample::projectOneDir()}),
-                  line({at(Object::ProjectTwo), "0", inProject(Object::ProjectTwoFiles, 2),
-                        inProject(Object::ProjectTwoLinks, 2), at(Object::Corporate), "2", "Plain",
-                        at(Object::ProjectTwoConfigs), at(Object::ProjectTwoPhases), "1", sample::projectTwoDir()})}));
+              (std::vector<std::string>{DescribedRow(&Project_proxy::describeColumns)
+                                            .set("c_id", at(Object::ProjectOne))
+                                            .set("c_hasacl", 1)
+                                            .set("c_customfl", inProject(Object::ProjectOneFiles, 1))
+                                            .set("c_customfvlinkl", inProject(Object::ProjectOneLinks, 1))
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .set("c_tableid", 1)
+                                            .set("c_name", "A_b")
+                                            .set("c_configl", at(Object::Configs))
+                                            .set("c_phasel", at(Object::Phases))
+                                            .set("c_status", 1)
+                                            .set("c_directory", sample::projectOneDir())
+                                            .line(),
+                                        DescribedRow(&Project_proxy::describeColumns)
+                                            .set("c_id", at(Object::ProjectTwo))
+                                            .set("c_customfl", inProject(Object::ProjectTwoFiles, 2))
+                                            .set("c_customfvlinkl", inProject(Object::ProjectTwoLinks, 2))
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .set("c_tableid", 2)
+                                            .set("c_name", "Plain")
+                                            .set("c_configl", at(Object::ProjectTwoConfigs))
+                                            .set("c_phasel", at(Object::ProjectTwoPhases))
+                                            .set("c_status", 1)
+                                            .set("c_directory", sample::projectTwoDir())
+                                            .line()}));
     EXPECT_EQ(rows("crpgrp0", &CorporateGroup_proxy::describeColumns),
               (std::vector<std::string>{line({at(Object::SharedGroup), "0", at(Object::Corporate),
                                               at(Object::ProjectOne), at(Object::SavedGroup), "Order model"})}));
