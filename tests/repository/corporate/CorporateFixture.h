@@ -24,6 +24,7 @@
 #include "repository/core/PropertyValue_proxy.h"
 #include "repository/core/RoleRight_proxy.h"
 #include "tests/support/DescribedRow.h"
+#include "repository/version/SavedGroupFileLink_proxy.h"
 
 #include <string>
 #include <utility>
@@ -219,13 +220,10 @@ protected:
     void SetUp() override {
         AccessTest::SetUp();
         run(testsupport::DescribedRow::createTable("crpgrp0", &CorporateGroup_proxy::describeColumns));
-        run("CREATE TABLE crpgrpv0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_versionnr INTEGER, c_svdgrpv VARCHAR(80), c_comments VARCHAR(254), c_createtime INTEGER)");
+        run(testsupport::DescribedRow::createTable("crpgrpv0", &CorporateGroupVersion_proxy::describeColumns));
         makeProjectTables(kProjectId);
-        run("CREATE TABLE svdgrpv7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_versionnr INTEGER, c_comments VARCHAR(254), c_creator VARCHAR(254), c_createtime INTEGER, "
-            "c_crpgrpv VARCHAR(80))");
-        run("CREATE TABLE sgrfilink7 (c_id VARCHAR(80) PRIMARY KEY, c_svdgrpv VARCHAR(80), c_filev VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("svdgrpv7", &SavedGroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sgrfilink7", &SavedGroupFileLink_proxy::describeColumns));
         run("CREATE TABLE filev7 (c_id VARCHAR(80) PRIMARY KEY, c_incorporate INTEGER)");
         run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("propval7", &PropertyValue_proxy::describeColumns));

@@ -155,12 +155,8 @@ protected:
         ASSERT_TRUE(services.start()) << services.errors();
         beforeOrb();
         AccessTest::SetUp();
-        run("CREATE TABLE model0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_corporate VARCHAR(80), "
-            "c_tableid INTEGER, c_opentoken VARCHAR(80), c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_creator VARCHAR(254), c_createtime INTEGER, c_reserved SMALLINT, c_reserveuser VARCHAR(254), "
-            "c_reservecomments VARCHAR(254), c_reservetime INTEGER, c_directory VARCHAR(254))");
-        run("CREATE TABLE modell0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("model0", &Model_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("modell0", &ModelList_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("controlc0", &ControlledClass_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("roleright0", &RoleRight_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("propval0", &PropertyValue_proxy::describeColumns));
