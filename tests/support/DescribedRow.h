@@ -1,4 +1,4 @@
-// A converted table's test inputs made from its class's column description, so that a test
+// A described table's test inputs made from its class's column description, so that a test
 // names only the values it cares about and a column added to the description reaches every
 // input at once: the fixture CREATE TABLE, a dump record, a row object, a positional INSERT and
 // the row as the stock client prints it.
@@ -219,12 +219,14 @@ private:
     }
 
     static std::string realText(float value) {
-        // The digits that give the float back, as the engine prints a real.
+        // Fifteen significant digits, as the engine prints a real, in room for any double.
         constexpr int kRealDigits = 15;
-        char text[64];
+        constexpr std::size_t kRealTextSize = 32;
+        char text[kRealTextSize];
         std::snprintf(text, sizeof text, "%.*g", kRealDigits, static_cast<double>(value));
         std::string written = text;
-        if (written.find_first_of(".einfa") == std::string::npos) written += ".0";
+        // A whole number keeps a decimal point; an exponent, "inf" and "nan" stay as they are.
+        if (written.find_first_of(".eEinfa") == std::string::npos) written += ".0";
         return written;
     }
 
