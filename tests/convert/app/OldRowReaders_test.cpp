@@ -46,6 +46,7 @@ namespace {
 
 using dumpwriter::DumpFile;
 using dumpwriter::DumpRecord;
+using testsupport::DescribedRow;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
 
@@ -130,16 +131,35 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          {DumpRecord().obid(anna).string("anna").obid(corp), DumpRecord().obid(bert).string("bert").obid(nil)},
          [this] { return convertTable<OldUser_proxy, User_proxy>(0); },
          [&] {
-             return std::vector<std::string>{line({stored(anna), "anna", stored(corp)}),
-                                             line({stored(bert), "bert", "0"})};
+             return std::vector<std::string>{DescribedRow(&User_proxy::describeColumns)
+                                                 .set("c_id", stored(anna))
+                                                 .set("c_name", "anna")
+                                                 .set("c_corporate", stored(corp))
+                                                 .line(),
+                                             DescribedRow(&User_proxy::describeColumns)
+                                                 .set("c_id", stored(bert))
+                                                 .set("c_name", "bert")
+                                                 .line()};
          }},
         {"controlc0", &ControlledClass_proxy::describeColumns,
          {DumpRecord().obid(record1).integer(1).string("Project").string("Project").shortValue(0x1f).obid(corp),
           DumpRecord().obid(record2).integer(0).string("File").string("project").shortValue(0x1f).obid(nil)},
          [this] { return convertTable<OldControlledClass_proxy, ControlledClass_proxy>(0); },
          [&] {
-             return std::vector<std::string>{line({stored(record1), "1", "Project", "Project", "543", stored(corp)}),
-                                             line({stored(record2), "0", "File", "project", "31", "0"})};
+             return std::vector<std::string>{DescribedRow(&ControlledClass_proxy::describeColumns)
+                                                 .set("c_id", stored(record1))
+                                                 .set("c_hasacl", 1)
+                                                 .set("c_classid", "Project")
+                                                 .set("c_name", "Project")
+                                                 .set("c_actions", 543)
+                                                 .set("c_level", stored(corp))
+                                                 .line(),
+                                             DescribedRow(&ControlledClass_proxy::describeColumns)
+                                                 .set("c_id", stored(record2))
+                                                 .set("c_classid", "File")
+                                                 .set("c_name", "project")
+                                                 .set("c_actions", 31)
+                                                 .line()};
          }},
         {"corporate0", &Corporate_proxy::describeColumns,
          {DumpRecord().obid(corp).integer(1).obid(corpFiles).obid(corpLinks).string("corp1").integer(0).integer(9)
@@ -149,9 +169,26 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldCorporate_proxy, Corporate_proxy>(0); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(corp), "1", stored(corpFiles), stored(corpLinks), "corp1", "0", "9", "QZ-7.1.1",
-                       "/srv/repos", stored(projects), modelListOf(corp)}),
-                 line({stored(corp2), "0", "0", "0", "corp2", "0", "3", "QZ-7.1.1", ".", "0", modelListOf(corp2)})};
+                 DescribedRow(&Corporate_proxy::describeColumns)
+                     .set("c_id", stored(corp))
+                     .set("c_hasacl", 1)
+                     .set("c_customfl", stored(corpFiles))
+                     .set("c_customfvlinkl", stored(corpLinks))
+                     .set("c_name", "corp1")
+                     .set("c_maxtableid", 9)
+                     .set("c_release", "QZ-7.1.1")
+                     .set("c_directory", "/srv/repos")
+                     .set("c_projectl", stored(projects))
+                     .set("c_modell", modelListOf(corp))
+                     .line(),
+                 DescribedRow(&Corporate_proxy::describeColumns)
+                     .set("c_id", stored(corp2))
+                     .set("c_name", "corp2")
+                     .set("c_maxtableid", 3)
+                     .set("c_release", "QZ-7.1.1")
+                     .set("c_directory", ".")
+                     .set("c_modell", modelListOf(corp2))
+                     .line()};
          }},
         {"project0", &Project_proxy::describeColumns,
          {DumpRecord().obid(project).integer(1).obid(projectFiles).obid(projectLinks).obid(corp).integer(7)
@@ -160,10 +197,26 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
               .obid(nil).obid(nil)},
          [this] { return convertTable<OldProject_proxy, Project_proxy>(0); },
          [&] {
-             return std::vector<std::string>{
-                 line({stored(project), "1", stored(withExtra(projectFiles, 7)), stored(withExtra(projectLinks, 7)),
-                       stored(corp), "7", "a_b", stored(configs), stored(phases), "1", onDisk(project)}),
-                 line({stored(project2), "0", "0", "0", "0", "8", "plain", "0", "0", "1", onDisk(project2)})};
+             return std::vector<std::string>{DescribedRow(&Project_proxy::describeColumns)
+                                                 .set("c_id", stored(project))
+                                                 .set("c_hasacl", 1)
+                                                 .set("c_customfl", stored(withExtra(projectFiles, 7)))
+                                                 .set("c_customfvlinkl", stored(withExtra(projectLinks, 7)))
+                                                 .set("c_corporate", stored(corp))
+                                                 .set("c_tableid", 7)
+                                                 .set("c_name", "a_b")
+                                                 .set("c_configl", stored(configs))
+                                                 .set("c_phasel", stored(phases))
+                                                 .set("c_status", 1)
+                                                 .set("c_directory", onDisk(project))
+                                                 .line(),
+                                             DescribedRow(&Project_proxy::describeColumns)
+                                                 .set("c_id", stored(project2))
+                                                 .set("c_tableid", 8)
+                                                 .set("c_name", "plain")
+                                                 .set("c_status", 1)
+                                                 .set("c_directory", onDisk(project2))
+                                                 .line()};
          }},
         {"crpgrp0", &CorporateGroup_proxy::describeColumns,
          {DumpRecord().obid(group1).integer(1).obid(corp).obid(saved1).string("grp1"),
@@ -171,8 +224,19 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldCorporateGroup_proxy, CorporateGroup_proxy>(0); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(group1), "1", stored(corp), stored(project), stored(saved1), "grp1"}),
-                 line({stored(group2), "0", "0", "0", stored(saved2), "grp2"})};
+                 DescribedRow(&CorporateGroup_proxy::describeColumns)
+                     .set("c_id", stored(group1))
+                     .set("c_hasacl", 1)
+                     .set("c_corporate", stored(corp))
+                     .set("c_project", stored(project))
+                     .set("c_svdgrp", stored(saved1))
+                     .set("c_name", "grp1")
+                     .line(),
+                 DescribedRow(&CorporateGroup_proxy::describeColumns)
+                     .set("c_id", stored(group2))
+                     .set("c_svdgrp", stored(saved2))
+                     .set("c_name", "grp2")
+                     .line()};
          }},
         {"phase7", &Phase_proxy::describeColumns,
          {DumpRecord().obid(phase1).integer(1).obid(phaseFiles).obid(project).string("x/y/z").string("a/b")
@@ -182,9 +246,23 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldPhase_proxy, Phase_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(phase1), "1", stored(phaseFiles), stored(project), "x_y_z", "a-b", stored(before),
-                       stored(after), stored(phaseVersions), stored(systems)}),
-                 line({stored(phase2), "0", "0", "0", "plain", "type", "0", "0", "0", "0"})};
+                 DescribedRow(&Phase_proxy::describeColumns)
+                     .set("c_id", stored(phase1))
+                     .set("c_hasacl", 1)
+                     .set("c_customfl", stored(phaseFiles))
+                     .set("c_project", stored(project))
+                     .set("c_name", "x_y_z")
+                     .set("c_type", "a-b")
+                     .set("c_previous", stored(before))
+                     .set("c_next", stored(after))
+                     .set("c_versionl", stored(phaseVersions))
+                     .set("c_systeml", stored(systems))
+                     .line(),
+                 DescribedRow(&Phase_proxy::describeColumns)
+                     .set("c_id", stored(phase2))
+                     .set("c_name", "plain")
+                     .set("c_type", "type")
+                     .line()};
          }},
         {"phasev7", &PhaseVersion_proxy::describeColumns,
          {DumpRecord().obid(phaseV1).integer(1).obid(phaseLinks).obid(phase1).obid(phaseBase).string("1.2")
@@ -195,10 +273,28 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldPhaseVersion_proxy, PhaseVersion_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(phaseV1), "1", stored(phaseLinks), stored(phase1), stored(phaseBase), "1.2", "2",
-                       "frozen", "anna", "", "100", "200", "300", stored(configV), stored(systemLinks)}),
-                 line({stored(phaseV2), "0", "0", stored(phase2), "0", "1", "1", "", "", "", "0", "0", "0", "0",
-                       "0"})};
+                 DescribedRow(&PhaseVersion_proxy::describeColumns)
+                     .set("c_id", stored(phaseV1))
+                     .set("c_hasacl", 1)
+                     .set("c_customfvlinkl", stored(phaseLinks))
+                     .set("c_object", stored(phase1))
+                     .set("c_basev", stored(phaseBase))
+                     .set("c_versionnr", "1.2")
+                     .set("c_status", 2)
+                     .set("c_comments", "frozen")
+                     .set("c_creator", "anna")
+                     .set("c_createtime", 100)
+                     .set("c_updatetime", 200)
+                     .set("c_freezetime", 300)
+                     .set("c_config", stored(configV))
+                     .set("c_systemvlinkl", stored(systemLinks))
+                     .line(),
+                 DescribedRow(&PhaseVersion_proxy::describeColumns)
+                     .set("c_id", stored(phaseV2))
+                     .set("c_object", stored(phase2))
+                     .set("c_versionnr", "1")
+                     .set("c_status", 1)
+                     .line()};
          }},
         {"configv7", &ConfigVersion_proxy::describeColumns,
          {DumpRecord().obid(configV).integer(1).obid(configVFiles).obid(config1).obid(nil).string("1")
@@ -209,10 +305,27 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldConfigVersion_proxy, ConfigVersion_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(configV), "1", stored(configVFiles), stored(config1), "0", "1", "2", "released", "bert",
-                       "", "11", "12", "13", stored(configPhaseLinks)}),
-                 line({stored(configV2), "0", "0", stored(config1), stored(configV), "2", "1", "", "", "", "0", "0",
-                       "0", "0"})};
+                 DescribedRow(&ConfigVersion_proxy::describeColumns)
+                     .set("c_id", stored(configV))
+                     .set("c_hasacl", 1)
+                     .set("c_customfvlinkl", stored(configVFiles))
+                     .set("c_object", stored(config1))
+                     .set("c_versionnr", "1")
+                     .set("c_status", 2)
+                     .set("c_comments", "released")
+                     .set("c_creator", "bert")
+                     .set("c_createtime", 11)
+                     .set("c_updatetime", 12)
+                     .set("c_freezetime", 13)
+                     .set("c_phasevlinkl", stored(configPhaseLinks))
+                     .line(),
+                 DescribedRow(&ConfigVersion_proxy::describeColumns)
+                     .set("c_id", stored(configV2))
+                     .set("c_object", stored(config1))
+                     .set("c_basev", stored(configV))
+                     .set("c_versionnr", "2")
+                     .set("c_status", 1)
+                     .line()};
          }},
         {"groupv7", &GroupVersion_proxy::describeColumns,
          {DumpRecord().obid(groupV1).integer(1).obid(grp).obid(groupBase).string("2").shortValue(1)
@@ -222,9 +335,29 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldGroupVersion_proxy, GroupVersion_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(groupV1), "1", stored(grp), stored(groupBase), "2", "1", "working", "bert", "", "5",
-                       "6", "7", stored(configV)}),
-                 line({stored(groupV2), "0", stored(grp2), "0", "3", "2", "", "", "", "8", "9", "10", "0"})};
+                 DescribedRow(&GroupVersion_proxy::describeColumns)
+                     .set("c_id", stored(groupV1))
+                     .set("c_hasacl", 1)
+                     .set("c_object", stored(grp))
+                     .set("c_basev", stored(groupBase))
+                     .set("c_versionnr", "2")
+                     .set("c_status", 1)
+                     .set("c_comments", "working")
+                     .set("c_creator", "bert")
+                     .set("c_createtime", 5)
+                     .set("c_updatetime", 6)
+                     .set("c_freezetime", 7)
+                     .set("c_config", stored(configV))
+                     .line(),
+                 DescribedRow(&GroupVersion_proxy::describeColumns)
+                     .set("c_id", stored(groupV2))
+                     .set("c_object", stored(grp2))
+                     .set("c_versionnr", "3")
+                     .set("c_status", 2)
+                     .set("c_createtime", 8)
+                     .set("c_updatetime", 9)
+                     .set("c_freezetime", 10)
+                     .line()};
          }},
         {"config7", &Config_proxy::describeColumns,
          {DumpRecord().obid(config1).integer(1).obid(configFiles).obid(project).string("r/s/t").obid(configVersions),
@@ -232,8 +365,18 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldConfig_proxy, Config_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(config1), "1", stored(configFiles), stored(project), "r_s_t", stored(configVersions)}),
-                 line({stored(config2), "0", "0", "0", "plain", "0"})};
+                 DescribedRow(&Config_proxy::describeColumns)
+                     .set("c_id", stored(config1))
+                     .set("c_hasacl", 1)
+                     .set("c_customfl", stored(configFiles))
+                     .set("c_project", stored(project))
+                     .set("c_name", "r_s_t")
+                     .set("c_versionl", stored(configVersions))
+                     .line(),
+                 DescribedRow(&Config_proxy::describeColumns)
+                     .set("c_id", stored(config2))
+                     .set("c_name", "plain")
+                     .line()};
          }},
         {"wrkitem7", &WorkItem_proxy::describeColumns,
          {DumpRecord().obid(work1).obid(owner).obid(item1).obid(props1).shortValue(3).shortValue(1).integer(10)
@@ -242,8 +385,22 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
               .integer(21)},
          [this] { return convertTable<OldWorkItem_proxy, WorkItem_proxy>(7); },
          [&] {
-             return std::vector<std::string>{line({stored(work1), stored(owner), stored(item1), "3", "1", "10", "20"}),
-                                             line({stored(work2), "0", stored(item2), "4", "0", "11", "21"})};
+             return std::vector<std::string>{DescribedRow(&WorkItem_proxy::describeColumns)
+                                                 .set("c_id", stored(work1))
+                                                 .set("c_owner", stored(owner))
+                                                 .set("c_item", stored(item1))
+                                                 .set("c_scope", 3)
+                                                 .set("c_reused", 1)
+                                                 .set("c_createtime", 10)
+                                                 .set("c_updatetime", 20)
+                                                 .line(),
+                                             DescribedRow(&WorkItem_proxy::describeColumns)
+                                                 .set("c_id", stored(work2))
+                                                 .set("c_item", stored(item2))
+                                                 .set("c_scope", 4)
+                                                 .set("c_createtime", 11)
+                                                 .set("c_updatetime", 21)
+                                                 .line()};
          }},
         {"propitr7", &PropertyItemRef_proxy::describeColumns,
          {DumpRecord().obid(ref1).obid(props1).obid(property).obid(item1).integer(1).integer(2).integer(3)
@@ -253,9 +410,21 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldPropertyItemRef_proxy, PropertyItemRef_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(ref1), stored(work1), stored(property), stored(item1), "1", "2", "3", "Class",
-                       stored(qualifier)}),
-                 line({stored(ref2), stored(fileVersion), "0", "0", "0", "0", "0", "", "0"})};
+                 DescribedRow(&PropertyItemRef_proxy::describeColumns)
+                     .set("c_id", stored(ref1))
+                     .set("c_object", stored(work1))
+                     .set("c_property", stored(property))
+                     .set("c_item", stored(item1))
+                     .set("c_namebegin", 1)
+                     .set("c_namelen", 2)
+                     .set("c_scope", 3)
+                     .set("c_itype", "Class")
+                     .set("c_qual", stored(qualifier))
+                     .line(),
+                 DescribedRow(&PropertyItemRef_proxy::describeColumns)
+                     .set("c_id", stored(ref2))
+                     .set("c_object", stored(fileVersion))
+                     .line()};
          }},
         {"propval7", &PropertyValue_proxy::describeColumns,
          {DumpRecord().obid(value1).obid(diagram).obid(props2).string("attribAccess").string("public"),
@@ -263,8 +432,19 @@ TEST_F(RowReadersTest, EveryReaderGivesItsClassRowAndLeaksNothingIntoTheNext) {
          [this] { return convertTable<OldPropertyValue_proxy, PropertyValue_proxy>(7); },
          [&] {
              return std::vector<std::string>{
-                 line({stored(value1), stored(diagram), stored(work2), "attrib_access", "public"}),
-                 line({stored(value2), "0", stored(fileVersion), "note", "a longer text"})};
+                 DescribedRow(&PropertyValue_proxy::describeColumns)
+                     .set("c_id", stored(value1))
+                     .set("c_diagram", stored(diagram))
+                     .set("c_object", stored(work2))
+                     .set("c_name", "attrib_access")
+                     .set("c_value", "public")
+                     .line(),
+                 DescribedRow(&PropertyValue_proxy::describeColumns)
+                     .set("c_id", stored(value2))
+                     .set("c_object", stored(fileVersion))
+                     .set("c_name", "note")
+                     .set("c_value", "a longer text")
+                     .line()};
          }},
     };
 

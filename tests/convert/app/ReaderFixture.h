@@ -22,6 +22,7 @@
 #include "repository/core/Transaction.h"
 #include "repository/files/FSName.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -112,55 +113,6 @@ inline dumpwriter::DumpRecord groupRow(const OBID& group, const OBID& savedGroup
     return dumpwriter::DumpRecord().obid(group).integer(0).obid(dumpedId("Corporate")).obid(savedGroup).string(name);
 }
 
-// The SQL type of a row field's column.
-inline std::string columnType(DBType type) {
-    switch (type) {
-        case dbObid:
-            return "VARCHAR(80)";
-        case dbShort:
-            return "SMALLINT";
-        case dbInt:
-        case dbLong:
-            return "INTEGER";
-        default:
-            return "VARCHAR(254)";
-    }
-}
-
-// The CREATE TABLE statement of a class's column list: "c_id" the key (unless keyed is
-// false), a long text as its state and text columns.
-inline std::string tableDefinition(const std::string& table, void (*describe)(DatabaseObject&), bool keyed = true) {
-    DatabaseObject row;
-    describe(row);
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        const DBOField& field = row.field(i);
-        const std::string name = field.name();
-        if (!columns.empty()) columns += ", ";
-        if (field.type() == dbLongString) {
-            columns += name + "_t SMALLINT, " + name + "_s LONG VARCHAR";
-        } else {
-            columns += name + " " + columnType(field.type());
-            if (keyed && name == "c_id") columns += " PRIMARY KEY";
-        }
-    }
-    return "CREATE TABLE " + table + " (" + columns + ")";
-}
-
-// The columns of a class's list as the client is asked for them: a long text by its text
-// column.
-inline std::string selectColumns(void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        if (!columns.empty()) columns += ", ";
-        columns += row.field(i).name();
-        if (row.field(i).type() == dbLongString) columns += "_s";
-    }
-    return columns;
-}
-
 class ReaderTest : public coretest::RowTest {
 protected:
     void SetUp() override {
@@ -181,7 +133,7 @@ protected:
 
     // The table of a class's column list.
     void createTable(const std::string& table, void (*describe)(DatabaseObject&), bool keyed = true) {
-        run(tableDefinition(table, describe, keyed));
+        run(testsupport::DescribedRow::createTable(table, describe, keyed));
     }
     void writeDump(const std::string& table, const dumpwriter::DumpFile& file) {
         ASSERT_TRUE(file.writeTo(dir.file(table + ".tbl")));
@@ -250,7 +202,8 @@ protected:
     }
     // The rows of table by a class's columns, in insertion order.
     std::vector<std::string> rows(const std::string& table, void (*describe)(DatabaseObject&)) {
-        return query("SELECT " + selectColumns(describe) + " FROM " + table + " ORDER BY rowid");
+        return query("SELECT " + testsupport::DescribedRow::selectColumns(describe) + " FROM " + table +
+                     " ORDER BY rowid");
     }
     std::string single(const std::string& sql) {
         const std::vector<std::string> lines = query(sql);

@@ -47,6 +47,8 @@ namespace readertest {
 namespace sample_conversion_test {
 namespace {
 
+using testsupport::DescribedRow;
+
 using sample::Object;
 
 void listColumns(DatabaseObject& row) { ControlledList_proxy::describeColumns(row); }
@@ -119,8 +121,16 @@ protected:
 TEST_F(SampleConversionTest, TheFirstCorporatePassGivesTheSamplesCorporateRows) {
     convertFirstCorporatePass();
     EXPECT_EQ(rows("user0", &User_proxy::describeColumns),
-              (std::vector<std::string>{line({at(Object::Alice), "alice", at(Object::Corporate)}),
-                                        line({at(Object::Bob), "bob", at(Object::Corporate)})}));
+              (std::vector<std::string>{DescribedRow(&User_proxy::describeColumns)
+                                            .set("c_id", at(Object::Alice))
+                                            .set("c_name", "alice")
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .line(),
+                                        DescribedRow(&User_proxy::describeColumns)
+                                            .set("c_id", at(Object::Bob))
+                                            .set("c_name", "bob")
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .line()}));
     // The eleven class records, "Project" with bit 0x200, and the two classes the corporate
     // made, all of the corporate.
     EXPECT_EQ(query("SELECT c_name, c_actions FROM controlc0 WHERE c_name LIKE '%Project%' OR c_name LIKE 'Model%' "
@@ -132,22 +142,54 @@ TEST_F(SampleConversionTest, TheFirstCorporatePassGivesTheSamplesCorporateRows) 
     const std::string models = single("SELECT c_id FROM modell0 WHERE c_owner = '" + at(Object::Corporate) + "'");
     EXPECT_EQ(models.rfind("ModelList:", 0), 0u) << models;
     EXPECT_EQ(rows("corporate0", &Corporate_proxy::describeColumns),
-              (std::vector<std::string>{line({at(Object::Corporate), "1", at(Object::CorporateFiles),
-                                              at(Object::CorporateLinks), "sample", "0", "2", "QZ-7.1.1",
-                                              "D:\\Repositories", at(Object::ProjectList), models})}));
+              (std::vector<std::string>{DescribedRow(&Corporate_proxy::describeColumns)
+                                            .set("c_id", at(Object::Corporate))
+                                            .set("c_hasacl", 1)
+                                            .set("c_customfl", at(Object::CorporateFiles))
+                                            .set("c_customfvlinkl", at(Object::CorporateLinks))
+                                            .set("c_name", "sample")
+                                            .set("c_maxtableid", 2)
+                                            .set("c_release", "QZ-7.1.1")
+                                            .set("c_directory", "D:\\Repositories")
+                                            .set("c_projectl", at(Object::ProjectList))
+                                            .set("c_modell", models)
+                                            .line()}));
     // The projects: cleaned names, status 1, the directory the sample made for them, their
     // custom-file and link lists in their own tables.
     EXPECT_EQ(rows("project0", &Project_proxy::describeColumns),
-              (std::vector<std::string>{
-                  line({at(Object::ProjectOne), "1", inProject(Object::ProjectOneFiles, 1),
-                        inProject(Object::ProjectOneLinks, 1), at(Object::Corporate), "1", "A_b", at(Object::Configs),
-                        at(Object::Phases), "1", sample::projectOneDir()}),
-                  line({at(Object::ProjectTwo), "0", inProject(Object::ProjectTwoFiles, 2),
-                        inProject(Object::ProjectTwoLinks, 2), at(Object::Corporate), "2", "Plain",
-                        at(Object::ProjectTwoConfigs), at(Object::ProjectTwoPhases), "1", sample::projectTwoDir()})}));
+              (std::vector<std::string>{DescribedRow(&Project_proxy::describeColumns)
+                                            .set("c_id", at(Object::ProjectOne))
+                                            .set("c_hasacl", 1)
+                                            .set("c_customfl", inProject(Object::ProjectOneFiles, 1))
+                                            .set("c_customfvlinkl", inProject(Object::ProjectOneLinks, 1))
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .set("c_tableid", 1)
+                                            .set("c_name", "A_b")
+                                            .set("c_configl", at(Object::Configs))
+                                            .set("c_phasel", at(Object::Phases))
+                                            .set("c_status", 1)
+                                            .set("c_directory", sample::projectOneDir())
+                                            .line(),
+                                        DescribedRow(&Project_proxy::describeColumns)
+                                            .set("c_id", at(Object::ProjectTwo))
+                                            .set("c_customfl", inProject(Object::ProjectTwoFiles, 2))
+                                            .set("c_customfvlinkl", inProject(Object::ProjectTwoLinks, 2))
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .set("c_tableid", 2)
+                                            .set("c_name", "Plain")
+                                            .set("c_configl", at(Object::ProjectTwoConfigs))
+                                            .set("c_phasel", at(Object::ProjectTwoPhases))
+                                            .set("c_status", 1)
+                                            .set("c_directory", sample::projectTwoDir())
+                                            .line()}));
     EXPECT_EQ(rows("crpgrp0", &CorporateGroup_proxy::describeColumns),
-              (std::vector<std::string>{line({at(Object::SharedGroup), "0", at(Object::Corporate),
-                                              at(Object::ProjectOne), at(Object::SavedGroup), "Order model"})}));
+              (std::vector<std::string>{DescribedRow(&CorporateGroup_proxy::describeColumns)
+                                            .set("c_id", at(Object::SharedGroup))
+                                            .set("c_corporate", at(Object::Corporate))
+                                            .set("c_project", at(Object::ProjectOne))
+                                            .set("c_svdgrp", at(Object::SavedGroup))
+                                            .set("c_name", "Order model")
+                                            .line()}));
     EXPECT_EQ(single("SELECT c_object, c_svdgrpv FROM crpgrpv0"),
               line({at(Object::SharedGroup), at(Object::SavedFirst)}));
     EXPECT_TRUE(raised().empty()) << raisedText();

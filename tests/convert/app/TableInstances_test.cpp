@@ -12,6 +12,7 @@
 #include "tests/convert/app/SampleRows.h"
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/project/ProjectScript.h"
+#include "tests/support/DescribedRow.h"
 
 #include <unistd.h>
 
@@ -43,34 +44,6 @@ constexpr int kProjectRestoredSteps = 54;
 constexpr int kCorporateRestoredSteps = 4;
 constexpr int kCorporateConvertedSteps = 5;
 constexpr int kProjectConvertedSteps = 13;
-
-// The column declaration of a field in the engine's dialect, as the table scripts write it.
-std::string columnDefinitions(const DBOField& field) {
-    const std::string name = field.name();
-    switch (field.type()) {
-        case dbObid: return name + " VARCHAR(80)";
-        case dbString: return name + " VARCHAR(254)";
-        case dbLongString: return name + "_t SMALLINT, " + name + "_s LONG VARCHAR";
-        case dbBinary: return name + " BINARY(255)";
-        case dbLongBinary: return name + " LONG BINARY";
-        case dbShort: return name + " SMALLINT";
-        case dbFloat: return name + " FLOAT";
-        default: return name + " INTEGER";
-    }
-}
-
-// A table of describe's columns named table, "c_id" as its key.
-std::string tableDefinition(const std::string& table, Describe describe) {
-    DatabaseObject row;
-    describe(row);
-    std::string text = "CREATE TABLE " + table + " (";
-    for (int i = 0; i < row.count(); ++i) {
-        if (i > 0) text += ", ";
-        text += columnDefinitions(row.field(i));
-        if (i == 0) text += " PRIMARY KEY";
-    }
-    return text + ")";
-}
 
 SampleRow sampleRow(Describe describe, std::uint32_t tableId) {
     return sampletest::sampleRow(describe, tableId, kDumpImplemId, kRunImplemId);
@@ -182,7 +155,7 @@ TEST_P(RestoredTableTest, EachStepRestoresItsTableWithTheSuffix) {
         const PassTable& table = (*c.tables)[i];
         const std::string name = table.baseName + std::to_string(c.suffix);
         watcher->watched = name;
-        createTable(tableDefinition(name, table.describe));
+        createTable(testsupport::DescribedRow::createTable(name, table.describe));
         const SampleRow first = sampleRow(table.describe, static_cast<std::uint32_t>(c.suffix));
         writeDump(name, DumpFile().record(first.record));
 

@@ -21,6 +21,8 @@
 #include "repository/core/RoleRight_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "templates/AutoIndex.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <tuple>
@@ -316,12 +318,9 @@ protected:
         ORB_registerTable(kDoorRegistration, 1);
         ORB_admin::instance()->fillRegistry();
         run("CREATE TABLE door3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
-        run("CREATE TABLE propval3 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
-        run("CREATE TABLE roleright3 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-            "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
-        run("CREATE TABLE controlc3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_classid VARCHAR(254), "
-            "c_name VARCHAR(254), c_actions SMALLINT, c_level VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("propval3", &PropertyValue_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("roleright3", &RoleRight_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("controlc3", &ControlledClass_proxy::describeColumns));
         corpProxy = new CorporateDouble();
         corp = Corporate(corpProxy);
         for (const char* name : {"SuperUser", "A", "B", "owner"}) corpProxy->roleNames[name] = Role(new RoleDouble(name));

@@ -1,6 +1,8 @@
 // Class access records: their row, their key in the level's index and their own evaluation.
 #include "AccessFixture.h"
 #include "tests/support/SourceSelection.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 namespace coretest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -73,8 +75,13 @@ TEST_F(ControlledClassTest, FromRowReadsANewRecordAndLeavesAPresentOneAlone) {
     const DatabaseObject row = fetchedRow(record);
     EXPECT_EQ(ControlledClass_proxy::fromRow(row).get(), record.get());
     const OBID id = OBID::create("ControlledClass", kRunImplemId, kTableId);
-    run(std::string("INSERT INTO controlc3 VALUES ('") + id.asString().chars() + "', 0, 'Item', 'Items', 24, '" +
-        level.get()->id().asString().chars() + "')");
+    run(testsupport::DescribedRow(&ControlledClass_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_classid", "Item")
+            .set("c_name", "Items")
+            .set("c_actions", 24)
+            .set("c_level", level.get()->id())
+            .insert("controlc3"));
     const ControlledClass other(id);
     DatabaseObject otherRow = fetchedRow(other);
     const ControlledClass read = ControlledClass_proxy::fromRow(otherRow);

@@ -16,6 +16,11 @@
 #include "repository/core/SecurityLevel_proxy.h"
 #include "repository/core/UserRoleLink_proxy.h"
 #include "repository/core/User_proxy.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/PropertyItemRef_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <string>
@@ -139,8 +144,8 @@ protected:
         ORB_registerTable(kGateRegistration, 1);
         ORB_admin::instance()->fillRegistry();
         for (const char* suffix : {"0", "3"}) makeTables(suffix);
-        run("CREATE TABLE role0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_corporate VARCHAR(80))");
-        run("CREATE TABLE user0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_corporate VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("role0", &Role_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("user0", &User_proxy::describeColumns));
         run("CREATE TABLE door3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
         run("CREATE TABLE gate0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
         top = new TopLevel();
@@ -170,21 +175,12 @@ protected:
     }
 
     void makeTables(const std::string& suffix) {
-        run("CREATE TABLE usrolink" + suffix +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_user VARCHAR(80), c_role VARCHAR(80), c_level VARCHAR(80), "
-            "c_linkuse SMALLINT)");
-        run("CREATE TABLE roleright" + suffix +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), c_type INTEGER, "
-            "c_allowed INTEGER, c_prohibited INTEGER)");
-        run("CREATE TABLE controlc" + suffix +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_classid VARCHAR(254), c_name VARCHAR(254), "
-            "c_actions SMALLINT, c_level VARCHAR(80))");
-        run("CREATE TABLE propval" + suffix +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), c_name VARCHAR(254), "
-            "c_value_t SMALLINT, c_value_s LONG VARCHAR)");
-        run("CREATE TABLE propitr" + suffix +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), c_item VARCHAR(80), "
-            "c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), c_qual VARCHAR(80))");
+        using testsupport::DescribedRow;
+        run(DescribedRow::createTable("usrolink" + suffix, &UserRoleLink_proxy::describeColumns));
+        run(DescribedRow::createTable("roleright" + suffix, &RoleRight_proxy::describeColumns));
+        run(DescribedRow::createTable("controlc" + suffix, &ControlledClass_proxy::describeColumns));
+        run(DescribedRow::createTable("propval" + suffix, &PropertyValue_proxy::describeColumns));
+        run(DescribedRow::createTable("propitr" + suffix, &PropertyItemRef_proxy::describeColumns));
     }
 
     // A user of the corporate made without checks (with its personal role and link).

@@ -18,6 +18,9 @@
 #include "repository/project/System_proxy.h"
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReference_proxy.h"
+#include "repository/core/PropertyItemRef_proxy.h"
+#include "tests/support/DescribedRow.h"
+#include "repository/core/PropertyReferenceStore_proxy.h"
 
 #include <string>
 #include <vector>
@@ -154,12 +157,9 @@ protected:
                 " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), c_type VARCHAR(254), "
                 "c_systemv VARCHAR(80))");
         }
-        run("CREATE TABLE proprefl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE proprefst3 (c_id VARCHAR(80) PRIMARY KEY, c_propref VARCHAR(80))");
-        run("CREATE TABLE propitr3 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
-            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
-            "c_qual VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("proprefl3", &PropertyReferenceList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("proprefst3", &PropertyReferenceStore_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("propitr3", &PropertyItemRef_proxy::describeColumns));
         refRecord = makeRecord("Ref", kAllActions);
         listRecord = makeRecord("PropertyReferenceList", kAllActions);
         const PropertyReferenceList_proxy::MemberKind kind{&PropertyReference_proxy::describeColumns, &Ref_proxy::fromRow};

@@ -18,6 +18,7 @@
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "tests/support/VerboseMessages.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -135,11 +136,8 @@ protected:
         ORB_registerTable(kBagRegistration, 1);
         ORB_admin::instance()->fillRegistry();
         run("CREATE TABLE bag3 (c_id VARCHAR(80) PRIMARY KEY)");
-        run("CREATE TABLE propval3 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
-        run("CREATE TABLE propitr3 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
-            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
-            "c_qual VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("propval3", &PropertyValue_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("propitr3", &PropertyItemRef_proxy::describeColumns));
         bag = PropertyObject(new Bag_proxy());
         ASSERT_EQ(bag->create(), 0) << raisedText();
     }

@@ -5,6 +5,7 @@
 #include "repository/core/PropertyReferenceStore_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace coretest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -31,7 +32,7 @@ TEST_F(PropertyReferenceStoreTest, AStoreLivesInTheTableOfItsReferencesProject) 
     const Project other(new ProjectDouble(7));
     const SystemVersion elsewhere(new SystemVersionDouble(other, system, corp, level));
     const ItemPropertyReference ref = itemRef(elsewhere);
-    run("CREATE TABLE proprefst7 (c_id VARCHAR(80) PRIMARY KEY, c_propref VARCHAR(80))");
+    run(testsupport::DescribedRow::createTable("proprefst7", &PropertyReferenceStore_proxy::describeColumns));
     const PropertyReferenceStore store = newStore(ref);
     EXPECT_EQ(store.get()->id().extra, 7u);
     EXPECT_EQ(store.get()->tableName(), String("proprefst7"));

@@ -3,6 +3,7 @@
 #include "LevelFixture.h"
 
 #include "repository/core/Transaction.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <functional>
@@ -62,8 +63,7 @@ TEST_F(SecurityLevelTest, AFailedClassQueryKeepsNoIndexSoTheNextUseQueriesAgain)
     EXPECT_EQ(project->controlledClasses().length, 0);
     EXPECT_EQ(raisedLines().back(), "112159 207");
     ExceptionHandler::instance().clear();
-    run("CREATE TABLE controlc3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_classid VARCHAR(254), "
-        "c_name VARCHAR(254), c_actions SMALLINT, c_level VARCHAR(80))");
+    run(testsupport::DescribedRow::createTable("controlc3", &ControlledClass_proxy::describeColumns));
     insertRecord(*this, "Door", "doors", project);
     EXPECT_FALSE(project->findControlledClass(String("Door")).isNull());
     EXPECT_TRUE(raised().empty()) << raisedText();
@@ -99,9 +99,7 @@ TEST_F(SecurityLevelTest, ReadingTheRowOrClearingTheCacheDropsTheClassRecords) {
         {"clearCache", [](SecurityLevel_proxy* p) { p->SecurityLevel_proxy::clearCache(); }},
     };
     // The project's row, for its reload after the cache is cleared.
-    run("CREATE TABLE project3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_customfl VARCHAR(80), "
-        "c_customfvlinkl VARCHAR(80), c_corporate VARCHAR(80), c_tableid INTEGER, c_name VARCHAR(254), "
-        "c_configl VARCHAR(80), c_phasel VARCHAR(80), c_status SMALLINT, c_directory VARCHAR(254))");
+    run(testsupport::DescribedRow::createTable("project3", &Project_proxy::describeColumns));
     ASSERT_EQ(projectProxy->insertStatement(), 0) << raisedText();
     for (const Case& c : cases) {
         const int before = project->controlledClasses().length;
@@ -261,9 +259,14 @@ TEST_F(SecurityLevelTest, RightsOfRealRolesAreEvaluatedWithTheClientsRolesAtTheP
             (c.rights.empty() ? "0" : "1") + ")");
         for (const Right& right : c.rights) {
             const OBID rightId = OBID::create("RoleRight", kRunImplemId, kTableId);
-            run(std::string("INSERT INTO roleright3 VALUES ('") + rightId.asString().chars() + "', '" +
-                id.asString().chars() + "', '" + right.role->get()->id().asString().chars() + "', 1, " +
-                std::to_string(right.allowed) + ", " + std::to_string(right.prohibited) + ")");
+            run(testsupport::DescribedRow(&RoleRight_proxy::describeColumns)
+                    .set("c_id", rightId)
+                    .set("c_object", id)
+                    .set("c_role", right.role->get()->id())
+                    .set("c_type", 1)
+                    .set("c_allowed", right.allowed)
+                    .set("c_prohibited", right.prohibited)
+                    .insert("roleright3"));
         }
         const Controlled door(id);
         dynamic_cast<Door_proxy*>(door.get())->setLevel(project);

@@ -21,6 +21,10 @@
 #include "tests/repository/files/TestFile.h"
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "tests/support/DescribedRow.h"
+#include "repository/version/SavedGroupFileLink_proxy.h"
 
 #include <string>
 #include <utility>
@@ -215,20 +219,14 @@ class CorporateTest : public AccessTest {
 protected:
     void SetUp() override {
         AccessTest::SetUp();
-        run("CREATE TABLE crpgrp0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_corporate VARCHAR(80), "
-            "c_project VARCHAR(80), c_svdgrp VARCHAR(80), c_name VARCHAR(254))");
-        run("CREATE TABLE crpgrpv0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_versionnr INTEGER, c_svdgrpv VARCHAR(80), c_comments VARCHAR(254), c_createtime INTEGER)");
+        run(testsupport::DescribedRow::createTable("crpgrp0", &CorporateGroup_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("crpgrpv0", &CorporateGroupVersion_proxy::describeColumns));
         makeProjectTables(kProjectId);
-        run("CREATE TABLE svdgrpv7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_versionnr INTEGER, c_comments VARCHAR(254), c_creator VARCHAR(254), c_createtime INTEGER, "
-            "c_crpgrpv VARCHAR(80))");
-        run("CREATE TABLE sgrfilink7 (c_id VARCHAR(80) PRIMARY KEY, c_svdgrpv VARCHAR(80), c_filev VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("svdgrpv7", &SavedGroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sgrfilink7", &SavedGroupFileLink_proxy::describeColumns));
         run("CREATE TABLE filev7 (c_id VARCHAR(80) PRIMARY KEY, c_incorporate INTEGER)");
-        run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-            "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
-        run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("propval7", &PropertyValue_proxy::describeColumns));
         groupCorpProxy = new GroupCorporate(log, level);
         groupCorpProxy->roleNames = corpProxy->roleNames;
         groupCorpProxy->user = corpProxy->user;

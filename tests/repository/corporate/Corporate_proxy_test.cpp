@@ -20,10 +20,12 @@
 #include "repository/corporate/CustomFileVersion_proxy.h"
 #include "repository/corporate/CustomFile_proxy.h"
 #include "repository/corporate/Model_proxy.h"
+#include "repository/project/Project_proxy.h"
 #include "repository/version/LevelCustomFileLink_proxy.h"
 #include "repository/version/MergeLink_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <sys/stat.h>
@@ -79,9 +81,6 @@ TEST(CorporateRow, TheFactoryIdentifierIsNil) {
 
 TEST_F(RootTest, TheCreateScriptMakesEveryTableWithItsClassColumns) {
     ASSERT_EQ(newCorporate()->runCreateScript(), 0) << raisedText();
-    const std::vector<std::string> project = {"c_id",    "c_hasacl", "c_customfl", "c_customfvlinkl",
-                                              "c_corporate", "c_tableid", "c_name", "c_configl",
-                                              "c_phasel", "c_status", "c_directory"};
     const std::vector<std::string> transactionRecord = {"c_id", "c_name"};
     const struct {
         const char* table;
@@ -97,7 +96,7 @@ TEST_F(RootTest, TheCreateScriptMakesEveryTableWithItsClassColumns) {
         {"propval0", &PropertyValue_proxy::describeColumns, nullptr},
         {"propitr0", &PropertyItemRef_proxy::describeColumns, nullptr},
         {"transobj0", nullptr, &transactionRecord},
-        {"project0", nullptr, &project},
+        {"project0", &Project_proxy::describeColumns, nullptr},
         {"projectl0", &listColumns, nullptr},
         {"crpgrp0", &CorporateGroup_proxy::describeColumns, nullptr},
         {"crpgrpv0", &CorporateGroupVersion_proxy::describeColumns, nullptr},
@@ -216,18 +215,12 @@ TEST_F(RestoredRootTest, TheNetworkDriveRewriteTakesWhatFollowsTheFirstColon) {
         if (c.share != nullptr) {
             ZQUBEnvironment::instance()->set("ZQ_network_repository_drive_unc_path", c.share, ZQVar::PW);
         }
-        DatabaseObject row;
-        row.add("c_id", OBID::create("Corporate", kRunImplemId, 0));
-        row.add("c_hasacl", 0);
-        row.add("c_customfl", OBID::nil());
-        row.add("c_customfvlinkl", OBID::nil());
-        row.add("c_name", "corp1");
-        row.add("c_tableid", 0L);
-        row.add("c_maxtableid", 0L);
-        row.add("c_release", Corporate_proxy::kRelease);
-        row.addDirectory("c_directory", c.directory);
-        row.add("c_projectl", OBID::nil());
-        row.add("c_modell", OBID::nil());
+        const DatabaseObject row = testsupport::DescribedRow(&Corporate_proxy::describeColumns)
+                                       .set("c_id", OBID::create("Corporate", kRunImplemId, 0))
+                                       .set("c_name", "corp1")
+                                       .set("c_release", Corporate_proxy::kRelease)
+                                       .set("c_directory", c.directory)
+                                       .row();
         const Corporate read(new Corporate_proxy(row, 1));
         EXPECT_EQ(read.get()->repositoryDirectory().path(), String(c.repository)) << c.directory;
         EXPECT_EQ(read.get()->tmpDirectory().path(), String(c.tmp)) << c.directory;
@@ -639,22 +632,17 @@ TEST_F(BuiltRootTest, ModelsTakeTheNextTableIdsByNameAndType) {
 
 // A model row of the corporate named name of type "A" that carries the table id.
 DatabaseObject modelRow(const Corporate_proxy& corporate, const char* name, long tableId) {
-    DatabaseObject row;
-    row.add("c_id", OBID::create("Model", kRunImplemId, 0));
-    row.add("c_hasacl", 0);
-    row.add("c_corporate", corporate.id());
-    row.add("c_tableid", tableId);
-    row.add("c_opentoken", OBID::create("ModelToken", kRunImplemId, static_cast<uint32_t>(tableId)));
-    row.add("c_name", name);
-    row.add("c_type", "A");
-    row.add("c_creator", "owner");
-    row.add("c_createtime", Date(1));
-    row.add("c_reserved", static_cast<short>(0));
-    row.add("c_reserveuser", "");
-    row.add("c_reservecomments", "");
-    row.add("c_reservetime", Date(0));
-    row.add("c_directory", name);
-    return row;
+    return testsupport::DescribedRow(&Model_proxy::describeColumns)
+        .set("c_id", OBID::create("Model", kRunImplemId, 0))
+        .set("c_corporate", corporate.id())
+        .set("c_tableid", static_cast<int>(tableId))
+        .set("c_opentoken", OBID::create("ModelToken", kRunImplemId, static_cast<uint32_t>(tableId)))
+        .set("c_name", name)
+        .set("c_type", "A")
+        .set("c_creator", "owner")
+        .set("c_createtime", 1)
+        .set("c_directory", name)
+        .row();
 }
 
 TEST_F(BuiltRootTest, AnImportedModelKeepsItsOwnTables) {
@@ -761,8 +749,7 @@ private:
 
 TEST_F(BuiltRootTest, ACorporateGroupIsPublishedOncePerName) {
     // The group's rights live in its project's tables.
-    run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-        "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
+    run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
     const Project project(new ProjectD(String("p"), 7));
     const SavedGroup published(new SavedGroupD(project));
     const SavedGroup other(new SavedGroupD(project));
@@ -781,10 +768,8 @@ TEST_F(BuiltRootTest, ACorporateGroupIsPublishedOncePerName) {
 
 TEST_F(BuiltRootTest, ARemovedCorporateGroupLeavesTheNameIndex) {
     // The group's rights and properties live in its project's tables.
-    run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-        "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
-    run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-        "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+    run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
+    run(testsupport::DescribedRow::createTable("propval7", &PropertyValue_proxy::describeColumns));
     const Project project(new ProjectD(String("p"), 7));
     const SavedGroup published(new SavedGroupD(project));
     const CorporateGroup group = made->rolesAndGroups().createCorporateGroup(published, String("Gone"));

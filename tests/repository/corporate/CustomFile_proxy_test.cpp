@@ -9,6 +9,8 @@
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "repository/corporate/CustomFile_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -37,8 +39,7 @@ TEST(CustomFileNames, AFileIsNamedByItsNameThenItsType) {
 using CustomFileTest = CustomTest;
 
 TEST_F(CustomFileTest, ADumpedTableRestoresAndReadsBack) {
-    run("CREATE TABLE customf0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_level VARCHAR(80), "
-        "c_name VARCHAR(254), c_type VARCHAR(254), c_versionl VARCHAR(80))");
+    run(testsupport::DescribedRow::createTable("customf0", &CustomFile_proxy::describeColumns));
     const OBID dumpedFile = OBID::create("CustomFile", 0x00050001u, 0);
     // The level is the fixture's, as the dump of an earlier run names it.
     OBID dumpedLevel = levelProxy_->id();

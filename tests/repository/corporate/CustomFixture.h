@@ -25,6 +25,9 @@
 #include "repository/files/FSActionLogFile.h"
 #include "repository/files/FSDir.h"
 #include "repository/files/FSName.h"
+#include "repository/version/LevelCustomFileLink_proxy.h"
+#include "repository/version/MergeLink_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -72,20 +75,12 @@ protected:
     void SetUp() override {
         AccessTest::SetUp();
         run("CREATE TABLE transobj0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254))");
-        run("CREATE TABLE customf3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_level VARCHAR(80), "
-            "c_name VARCHAR(254), c_type VARCHAR(254), c_versionl VARCHAR(80))");
-        run("CREATE TABLE customfl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE customfvl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE customfv3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
-            "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
-            "c_freezetime INTEGER)");
-        run("CREATE TABLE mergelink3 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
-            "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
-        run("CREATE TABLE lvlcflink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_levelv VARCHAR(80), "
-            "c_customf VARCHAR(80), c_customfv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("customf3", &CustomFile_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("customfl3", &CustomFileList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("customfvl3", &CustomFileVersionList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("customfv3", &CustomFileVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("mergelink3", &MergeLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("lvlcflink3", &LevelCustomFileLink_proxy::describeColumns));
         for (const char* name : {"CustomFile", "CustomFileList", "CustomFileVersion", "CustomFileVersionList"}) {
             records.push_back(makeRecord(name, kAllActions));
         }

@@ -23,6 +23,10 @@
 #include "services/LockManager_proxy.h"
 #include "services/Registration.h"
 #include "services/StubServiceSeam.h"
+#include "repository/core/ControlledClass_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <poll.h>
 #include <sys/stat.h>
@@ -151,18 +155,11 @@ protected:
         ASSERT_TRUE(services.start()) << services.errors();
         beforeOrb();
         AccessTest::SetUp();
-        run("CREATE TABLE model0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_corporate VARCHAR(80), "
-            "c_tableid INTEGER, c_opentoken VARCHAR(80), c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_creator VARCHAR(254), c_createtime INTEGER, c_reserved SMALLINT, c_reserveuser VARCHAR(254), "
-            "c_reservecomments VARCHAR(254), c_reservetime INTEGER, c_directory VARCHAR(254))");
-        run("CREATE TABLE modell0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE controlc0 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_classid VARCHAR(254), "
-            "c_name VARCHAR(254), c_actions SMALLINT, c_level VARCHAR(80))");
-        run("CREATE TABLE roleright0 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-            "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
-        run("CREATE TABLE propval0 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
+        run(testsupport::DescribedRow::createTable("model0", &Model_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("modell0", &ModelList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("controlc0", &ControlledClass_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("roleright0", &RoleRight_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("propval0", &PropertyValue_proxy::describeColumns));
         mcorpProxy = new ModelCorporate();
         mcorp = Corporate(mcorpProxy);
         mcorpProxy->roleNames = corpProxy->roleNames;

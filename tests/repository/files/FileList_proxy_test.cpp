@@ -10,6 +10,7 @@
 #include "database/DbTransaction.h"
 #include "repository/files/FileList_proxy.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <string>
@@ -30,8 +31,7 @@ class FileListTest : public FileVersionTest {
 protected:
     void SetUp() override {
         FileVersionTest::SetUp();
-        run("CREATE TABLE filel3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("filel3", &FileList_proxy::describeColumns));
         records.push_back(makeRecord("FileList", kAllActions));
         run("COMMIT WORK");
         listProxy = new FileList_proxy(ControlledObject(static_cast<ControlledObject_proxy*>(fileSystem.get())));

@@ -29,6 +29,13 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "repository/project/Config_proxy.h"
+#include "repository/files/FilePropertyReference_proxy.h"
+#include "repository/files/File_proxy.h"
+#include "repository/version/MergeLink_proxy.h"
+#include "repository/version/SavedGroupFileLink_proxy.h"
+#include "repository/version/SystemFileLink_proxy.h"
+#include "repository/version/SystemFileReference_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -141,27 +148,16 @@ protected:
     void SetUp() override {
         PropRefTest::SetUp();
         run("CREATE TABLE transobj0 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254))");
-        run("CREATE TABLE file3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_system VARCHAR(80), "
-            "c_item VARCHAR(80), c_type VARCHAR(254), c_class SMALLINT, c_versionl VARCHAR(80), c_iscope SMALLINT)");
-        run("CREATE TABLE filevl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE filev3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
-            "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
-            "c_freezetime INTEGER, c_config VARCHAR(80), c_incorporate SMALLINT, c_iscope SMALLINT)");
-        run("CREATE TABLE mergelink3 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
-            "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
+        run(testsupport::DescribedRow::createTable("file3", &File_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("filevl3", &FileVersionList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("filev3", &FileVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("mergelink3", &MergeLink_proxy::describeColumns));
         run("CREATE TABLE systemv3 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
-        run("CREATE TABLE sysfilink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
-            "c_systemv VARCHAR(80), c_file VARCHAR(80), c_filev VARCHAR(80))");
-        run("CREATE TABLE sysfiref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_status SMALLINT, c_configv VARCHAR(80), "
-            "c_reffile VARCHAR(80), c_reffilev VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("sysfilink3", &SystemFileLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sysfiref3", &SystemFileReference_proxy::describeColumns));
         run("DROP TABLE fipropref3");
-        run("CREATE TABLE fipropref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_status INTEGER, c_reffile VARCHAR(80), "
-            "c_reffilev VARCHAR(80))");
-        run("CREATE TABLE sgrfilink3 (c_id VARCHAR(80) PRIMARY KEY, c_svdgrpv VARCHAR(80), c_filev VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("fipropref3", &FilePropertyReference_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sgrfilink3", &SavedGroupFileLink_proxy::describeColumns));
         run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_configv VARCHAR(80), "
             "c_phase VARCHAR(80), c_phasev VARCHAR(80))");
         run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_phasev VARCHAR(80), "

@@ -12,6 +12,8 @@
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "support/DumpWriter.h"
+#include "repository/version/WorkItem_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <fstream>
 #include <functional>
@@ -325,13 +327,9 @@ class SavedFileVersionTest : public FileVersionDestroyTest {
 protected:
     void SetUp() override {
         FileVersionDestroyTest::SetUp();
-        run("CREATE TABLE svdgrp3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_system VARCHAR(80), "
-            "c_name VARCHAR(254), c_group VARCHAR(80), c_crpgrp VARCHAR(80))");
-        run("CREATE TABLE svdgrpv3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_versionnr INTEGER, c_comments VARCHAR(254), c_creator VARCHAR(254), c_createtime INTEGER, "
-            "c_crpgrpv VARCHAR(80))");
-        run("CREATE TABLE wrkitem3 (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
-            "c_scope SMALLINT, c_reused SMALLINT, c_createtime INTEGER, c_updatetime INTEGER)");
+        run(testsupport::DescribedRow::createTable("svdgrp3", &SavedGroup_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("svdgrpv3", &SavedGroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("wrkitem3", &WorkItem_proxy::describeColumns));
         // The system's modify check precedes the removal of its emptied saved group.
         for (const char* name : {"SavedGroup", "SavedGroupVersion", "System"}) {
             records.push_back(makeRecord(name, kAllActions));

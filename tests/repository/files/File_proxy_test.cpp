@@ -12,6 +12,8 @@
 #include "repository/files/Item_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
+#include "repository/files/File_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -46,8 +48,7 @@ protected:
         PropRefTest::SetUp();
         programFactory = useTestFiles();
         fileRecord = makeRecord("File", kAllActions);
-        run("CREATE TABLE file3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_system VARCHAR(80), "
-            "c_item VARCHAR(80), c_type VARCHAR(254), c_class SMALLINT, c_versionl VARCHAR(80), c_iscope SMALLINT)");
+        run(testsupport::DescribedRow::createTable("file3", &File_proxy::describeColumns));
         fileSystem = System(new FileSystemD(level, project, corp));
         outer = Item(new Item_proxy(newId("Item"), project, Item(), String("outer"), ItemType("package")));
         inner = Item(new Item_proxy(newId("Item"), project, outer, String("inner"), ItemType("class")));

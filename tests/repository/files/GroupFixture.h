@@ -25,6 +25,9 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/NeutralVersion.h"
+#include "repository/files/GroupFileLink_proxy.h"
+#include "repository/files/GroupGroupLink_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <typeinfo>
@@ -202,11 +205,10 @@ class GroupTest : public PropRefTest {
 protected:
     void SetUp() override {
         PropRefTest::SetUp();
-        run("CREATE TABLE groupvl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("groupvl3", &GroupVersionList_proxy::describeColumns));
         run("CREATE TABLE groupv3 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80))");
-        run("CREATE TABLE grpfilink3 (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), c_file VARCHAR(80))");
-        run("CREATE TABLE grpgrlink3 (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), c_subgroup VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("grpfilink3", &GroupFileLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpgrlink3", &GroupGroupLink_proxy::describeColumns));
         createFilterTable("grpfilter3");
         groupListRecord = makeRecord("GroupVersionList", kAllActions);
         groupRecord = makeRecord("Group", kAllActions);

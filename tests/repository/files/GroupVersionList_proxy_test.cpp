@@ -6,6 +6,8 @@
 #include "GroupFixture.h"
 
 #include "tests/support/SourceSelection.h"
+#include "repository/files/GroupVersionList_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 
@@ -282,8 +284,7 @@ TEST_F(GroupVersionListTest, WithoutWhatTheVersionsAreReadByNoStatementRuns) {
 }
 
 TEST_F(GroupVersionListTest, ADumpedTableRestoresAndReadsBack) {
-    run("CREATE TABLE groupvl5 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-        "c_hasncacl INTEGER)");
+    run(testsupport::DescribedRow::createTable("groupvl5", &GroupVersionList_proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create("GroupVersionList", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
     dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(otherRun(group.get()->id())).integer(1));

@@ -21,6 +21,7 @@
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/version/TestSystemVersion.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <map>
@@ -131,8 +132,7 @@ protected:
         SavedGroupTest::SetUp();
         run(tableFor("group7", &Group_proxy::describeColumns));
         run(tableFor("groupv7", &GroupVersion_proxy::describeColumns));
-        run("CREATE TABLE groupvl7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("groupvl7", &GroupVersionList_proxy::describeColumns));
         run(tableFor("grpfilink7", &GroupFileLink_proxy::describeColumns));
         run(tableFor("grpgrlink7", &GroupGroupLink_proxy::describeColumns));
         run(tableFor("grpfilter7", &GroupFilter_proxy::describeColumns));

@@ -21,6 +21,7 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <string>
@@ -150,8 +151,7 @@ protected:
         FilePropRefTest::SetUp();
         run("DROP TABLE itpropref3");
         createReferenceTable("itpropref3");
-        run("CREATE TABLE item3 (c_id VARCHAR(80) PRIMARY KEY, c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_qualifier VARCHAR(80), c_project VARCHAR(80), c_aliased VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("item3", &Item_proxy::describeColumns));
         itemReferenceRecord = makeRecord("ItemPropertyReference", kAllActions);
         ItemPropertyReference_proxy::joinPropertyReferenceLists();
         PIPropInfo::installPropertySets();
@@ -165,10 +165,13 @@ protected:
         declaration = WorkItem(declarationProxy);
         keeperProxy->declarations.byItem[item.get()] = declaration;
         // Changing a property of the declaration touches its row.
-        run("CREATE TABLE wrkitem3 (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
-            "c_scope INTEGER, c_reused INTEGER, c_createtime INTEGER, c_updatetime INTEGER)");
-        run("INSERT INTO wrkitem3 VALUES ('" + idText(declaration) + "', '0', '" + idText(item) + "', 3, 0, 0, " +
-            std::to_string(kDeclared) + ")");
+        run(testsupport::DescribedRow::createTable("wrkitem3", &WorkItem_proxy::describeColumns));
+        run(testsupport::DescribedRow(&WorkItem_proxy::describeColumns)
+                .set("c_id", idText(declaration))
+                .set("c_item", idText(item))
+                .set("c_scope", 3)
+                .set("c_updatetime", kDeclared)
+                .insert("wrkitem3"));
         // The owner acts throughout; saving the copied properties asks for its read lock.
         client.hold(level, role("owner"));
         locks.held = {LockClientDouble::kFirstLock};

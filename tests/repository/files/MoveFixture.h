@@ -16,6 +16,7 @@
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <string>
@@ -178,12 +179,9 @@ protected:
         run("DROP TABLE systemv3");
         createTextTable("systemv3", &SystemVersion_proxy::describeColumns);
         createTextTable("item3", &Item_proxy::describeColumns);
-        run("CREATE TABLE wrkitem3 (c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_item VARCHAR(80), "
-            "c_scope SMALLINT, c_reused SMALLINT, c_createtime INTEGER, c_updatetime INTEGER)");
+        run(testsupport::DescribedRow::createTable("wrkitem3", &WorkItem_proxy::describeColumns));
         run("DROP TABLE itpropref3");
-        run("CREATE TABLE itpropref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_proprefst VARCHAR(80), c_status INTEGER, "
-            "c_refobject VARCHAR(80), c_refitem VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("itpropref3", &ItemPropertyReference_proxy::describeColumns));
         for (const char* list : {"filel3", "sysfilinkl3"}) {
             run(std::string("CREATE TABLE ") + list +
                 " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), c_hasncacl INTEGER)");

@@ -9,6 +9,7 @@
 #include "support/DumpWriter.h"
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/repository/corporate/RowLayout.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <algorithm>
@@ -66,8 +67,12 @@ protected:
     OBID insertConfigRow(const char* name) {
         const OBID id = OBID::create("Config", kRunImplemId, kProjectTable);
         const OBID versions = OBID::create("ConfigVersionList", kRunImplemId, kProjectTable);
-        run("INSERT INTO config7 VALUES ('" + idText(id) + "', 0, '0', '" + idText(projectProxy->id()) + "', '" +
-            name + "', '" + idText(versions) + "')");
+        run(testsupport::DescribedRow(&Config_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_project", projectProxy->id())
+                .set("c_name", name)
+                .set("c_versionl", versions)
+                .insert("config7"));
         return id;
     }
 

@@ -8,6 +8,8 @@
 #include "repository/project/PhaseVersionDefinitions.h"
 #include "tests/repository/core/PropertyFixture.h"
 #include "tests/support/SourceSelection.h"
+#include "repository/version/WorkItem_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <string>
@@ -49,8 +51,12 @@ protected:
     // A "wrkitem7" row of the keeper declaring the item with the scope.
     OBID declare(const SystemVersion& keeper, const Item& item, int scope) {
         const OBID made = OBID::create("WorkItem", kRunImplemId, kProjectTable);
-        run("INSERT INTO wrkitem7 VALUES ('" + idText(made) + "', '" + idText(handleId(keeper)) + "', '" +
-            idText(handleId(item)) + "', " + std::to_string(scope) + ", 0, 0, 0)");
+        run(testsupport::DescribedRow(&WorkItem_proxy::describeColumns)
+                .set("c_id", made)
+                .set("c_owner", handleId(keeper))
+                .set("c_item", handleId(item))
+                .set("c_scope", scope)
+                .insert("wrkitem7"));
         run("COMMIT WORK");
         return made;
     }

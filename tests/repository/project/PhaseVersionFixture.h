@@ -21,6 +21,7 @@
 #include "repository/project/PhaseVersion_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 #include <map>
@@ -214,12 +215,7 @@ protected:
             "c_type VARCHAR(254))");
         // The system version rows have the class's columns: the definitions' query reads them.
         run("DROP TABLE IF EXISTS systemv7");
-        run("CREATE TABLE systemv7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_customfvlinkl VARCHAR(80), "
-            "c_object VARCHAR(80), c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, "
-            "c_comments VARCHAR(254), c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, "
-            "c_updatetime INTEGER, c_freezetime INTEGER, c_config VARCHAR(80), c_sysfilinkl VARCHAR(80), "
-            "c_sysfirefl VARCHAR(80), c_extlinkl VARCHAR(80), c_sysgrlinkl VARCHAR(80), c_syscplinkl VARCHAR(80), "
-            "c_proprefl VARCHAR(80), c_iscope SMALLINT)");
+        run(testsupport::DescribedRow::createTable("systemv7", &SystemVersion_proxy::describeColumns));
         PhaseMakers::install(&versionMakers_);
         RowKinds::set("PhaseVersion", {&PhaseVersion_proxy::describeColumns, &objectFromRow<PhaseVersion_proxy>});
         RowKinds::set(kSystemKind, knownRowKind<kSystemKind>());

@@ -14,6 +14,7 @@
 #include "tests/repository/version/TestSystemVersion.h"
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <utility>
@@ -95,8 +96,13 @@ protected:
         savedGroupVersions.push_back(SavedGroupVersion(savedGroupVersion));
         const OBID saved = savedGroup->id();
         const OBID savedVersion = savedGroupVersion->id();
-        run("INSERT INTO crpgrp0 VALUES ('" + idText(group) + "', 0, '" + idText(corpProxy->id()) + "', '" +
-            idText(definer->id()) + "', '" + idText(saved) + "', 'G" + idText(group) + "')");
+        run(testsupport::DescribedRow(&CorporateGroup_proxy::describeColumns)
+                .set("c_id", group)
+                .set("c_corporate", corpProxy->id())
+                .set("c_project", definer->id())
+                .set("c_svdgrp", saved)
+                .set("c_name", "G" + idText(group))
+                .insert("crpgrp0"));
         run("INSERT INTO crpgrpv0 VALUES ('" + idText(version) + "', 0, '" + idText(group) + "', 1, '" +
             idText(savedVersion) + "', 'c', 0)");
         run("INSERT INTO svdgrpv" + std::to_string(tableId) + " VALUES ('" + idText(savedVersion) + "', '" +

@@ -8,6 +8,7 @@
 #include "repository/project/ProjectClassMakers.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/core/PropertyFixture.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <string>
@@ -32,8 +33,14 @@ protected:
     // A "project0" row of this corporate written directly.
     OBID insertProjectRow(const char* name, int tableId) {
         const OBID id = OBID::create("Project", kRunImplemId, 0);
-        run("INSERT INTO project0 VALUES ('" + idText(id) + "', 0, '0', '0', '" + idText(corpProxy->id()) + "', " +
-            std::to_string(tableId) + ", '" + name + "', '0', '0', 1, 'project" + std::to_string(tableId) + "')");
+        run(testsupport::DescribedRow(&Project_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_corporate", corpProxy->id())
+                .set("c_tableid", tableId)
+                .set("c_name", name)
+                .set("c_status", 1)
+                .set("c_directory", "project" + std::to_string(tableId))
+                .insert("project0"));
         run("COMMIT WORK");
         return id;
     }

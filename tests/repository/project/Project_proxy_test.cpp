@@ -59,6 +59,7 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/repository/core/PropertyFixture.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 #include "tests/repository/corporate/RowLayout.h"
 
@@ -185,19 +186,15 @@ TEST_F(ProjectTest, TheCreateScriptMakesEveryProjectTableWithItsClassColumns) {
 // A "project0" row as the conversion writes it.
 dumpwriter::DumpRecord projectRecord(const OBID& id, const OBID& corporate, int tableId, const char* name,
                                      int status, const char* directory) {
-    dumpwriter::DumpRecord record;
-    record.obid(id)
-        .integer(1)
-        .obid(OBID::nil())
-        .obid(OBID::nil())
-        .obid(corporate)
-        .integer(tableId)
-        .string(name)
-        .obid(OBID::nil())
-        .obid(OBID::nil())
-        .integer(status)
-        .string(directory);
-    return record;
+    return testsupport::DescribedRow(&Project_proxy::describeColumns)
+        .set("c_id", id)
+        .set("c_hasacl", 1)
+        .set("c_corporate", corporate)
+        .set("c_tableid", tableId)
+        .set("c_name", name)
+        .set("c_status", status)
+        .set("c_directory", directory)
+        .dumpRecord();
 }
 
 class RestoredProjectTest : public ProjectTest {

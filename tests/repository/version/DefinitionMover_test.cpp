@@ -6,6 +6,8 @@
 #include "SystemVersionFixture.h"
 
 #include "repository/files/FSDir.h"
+#include "repository/files/ItemPropertyReference_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <fstream>
@@ -24,9 +26,7 @@ protected:
         SystemVersionTest::SetUp();
         // The file move reads the item property references of the moved item.
         run("DROP TABLE itpropref3");
-        run("CREATE TABLE itpropref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_proprefst VARCHAR(80), c_status INTEGER, "
-            "c_refobject VARCHAR(80), c_refitem VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("itpropref3", &ItemPropertyReference_proxy::describeColumns));
         run("COMMIT WORK");
         const std::string directory = dir.file("target");
         ASSERT_EQ(FSDir(String(directory.c_str())).create(1), 0) << raisedText();

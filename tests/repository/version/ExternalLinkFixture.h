@@ -12,6 +12,7 @@
 
 #include "repository/version/ExternalLinkList_proxy.h"
 #include "repository/version/ExternalLink_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -48,10 +49,8 @@ class ExternalLinkTest : public VersionTest {
 protected:
     void SetUp() override {
         VersionTest::SetUp();
-        run("CREATE TABLE extlink7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_path VARCHAR(254))");
-        run("CREATE TABLE extlinkl7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("extlink7", &ExternalLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("extlinkl7", &ExternalLinkList_proxy::describeColumns));
         for (const char* classId : {"SystemVersion", "ExternalLink", "ExternalLinkList"}) {
             records.push_back(makeRecord(classId, kAllActions));
         }

@@ -11,6 +11,8 @@
 #include "database/DbTransaction.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 
@@ -64,8 +66,7 @@ TEST_F(LevelCustomFileLinkTest, ANewLinkNamesItsLevelVersionFileAndVersionAndIsW
 
 TEST_F(LevelCustomFileLinkTest, TheCorporatesLinksLiveInTableZeroAndAProjectsInItsOwn) {
     makeLinkTables(7);
-    run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-        "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
+    run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
     const CustomFileVersion version = newVersion(file);
     const LevelCustomFileLink ofCorporate(new LevelCustomFileLink_proxy(levelVersionOf(corpProxy), version));
     EXPECT_EQ(ofCorporate.get()->id().extra, 0u);

@@ -28,6 +28,9 @@
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SavedGroup_proxy.h"
 #include "repository/version/WorkItem_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "repository/version/SystemCorporateLink_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -203,10 +206,8 @@ protected:
         run(tableFor("corporate0", &Corporate_proxy::describeColumns));
         run(tableFor("crpgrp0", &CorporateGroup_proxy::describeColumns));
         run(tableFor("crpgrpv0", &CorporateGroupVersion_proxy::describeColumns));
-        run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-            "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
-        run("CREATE TABLE syscplink7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_systemv VARCHAR(80), "
-            "c_crpgrpv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("syscplink7", &SystemCorporateLink_proxy::describeColumns));
         // Saving a declaration's properties asks for this process's read lock.
         locks.held = {LockClientDouble::kFirstLock};
         groupCorpProxy = new GroupCorporate(level);

@@ -26,6 +26,9 @@
 #include "repository/files/Group_proxy.h"
 #include "tests/repository/files/TestGroupVersion.h"
 #include "support/DumpWriter.h"
+#include "repository/version/SystemFileReference_proxy.h"
+#include "repository/version/SystemVersion_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -108,21 +111,14 @@ protected:
         ZQUBEnvironment::instance()->set("ZQ_verbose_exceptions", "1", ZQVar::PW);
         PropRefTest::SetUp();
         programFactory = useTestSystemVersions();
-        run("CREATE TABLE systemv3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_customfvlinkl VARCHAR(80), "
-            "c_object VARCHAR(80), c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, "
-            "c_comments VARCHAR(254), c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, "
-            "c_updatetime INTEGER, c_freezetime INTEGER, c_config VARCHAR(80), c_sysfilinkl VARCHAR(80), "
-            "c_sysfirefl VARCHAR(80), c_extlinkl VARCHAR(80), c_sysgrlinkl VARCHAR(80), c_syscplinkl VARCHAR(80), "
-            "c_proprefl VARCHAR(80), c_iscope SMALLINT)");
+        run(testsupport::DescribedRow::createTable("systemv3", &SystemVersion_proxy::describeColumns));
         for (const char* link : {"sysfilink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
                                  "c_systemv VARCHAR(80), c_file VARCHAR(80), c_filev VARCHAR(80))",
                                  "sysgrlink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
                                  "c_systemv VARCHAR(80), c_group VARCHAR(80), c_groupv VARCHAR(80))"}) {
             run(std::string("CREATE TABLE ") + link);
         }
-        run("CREATE TABLE sysfiref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_status SMALLINT, c_configv VARCHAR(80), "
-            "c_reffile VARCHAR(80), c_reffilev VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("sysfiref3", &SystemFileReference_proxy::describeColumns));
         run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_configv VARCHAR(80), "
             "c_phase VARCHAR(80), c_phasev VARCHAR(80))");
         run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_phasev VARCHAR(80), "

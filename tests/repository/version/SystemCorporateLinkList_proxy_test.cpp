@@ -12,6 +12,7 @@
 #include "repository/version/SystemCorporateLinkList_proxy.h"
 #include "repository/version/SystemCorporateLink_proxy.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 
@@ -32,10 +33,8 @@ protected:
     void SetUp() override {
         CorporateTest::SetUp();
         run("DROP TABLE syscplink7");
-        run("CREATE TABLE syscplink7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_systemv VARCHAR(80), "
-            "c_crpgrpv VARCHAR(80))");
-        run("CREATE TABLE syscplinkl7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("syscplink7", &SystemCorporateLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("syscplinkl7", &SystemCorporateLinkList_proxy::describeColumns));
         linkRecord = makeRecord("SystemCorporateLink", kAllActions);
         listRecord = makeRecord("SystemCorporateLinkList", kAllActions);
         system = System(new SystemDouble(level));

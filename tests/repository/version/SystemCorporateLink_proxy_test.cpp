@@ -11,6 +11,7 @@
 #include "repository/version/SystemCorporateLink_proxy.h"
 #include "support/DumpWriter.h"
 #include "templates/AutoIndex.h"
+#include "tests/support/DescribedRow.h"
 
 namespace corporatetest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -26,8 +27,7 @@ protected:
     void SetUp() override {
         CorporateTest::SetUp();
         run("DROP TABLE syscplink7");
-        run("CREATE TABLE syscplink7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_systemv VARCHAR(80), "
-            "c_crpgrpv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("syscplink7", &SystemCorporateLink_proxy::describeColumns));
         linkRecord = makeRecord("SystemCorporateLink", kAllActions);
         system = System(new SystemDouble(level));
         systemVersion = SystemVersion(new SystemVersionDouble(project, system, groupCorp, level));

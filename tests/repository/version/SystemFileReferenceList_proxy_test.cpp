@@ -6,6 +6,7 @@
 
 #include "repository/version/SystemFileReferenceList_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <string>
@@ -23,8 +24,7 @@ class SystemFileReferenceListTest : public SystemContentTest {
 protected:
     void SetUp() override {
         SystemContentTest::SetUp();
-        run("CREATE TABLE sysfirefl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("sysfirefl3", &SystemFileReferenceList_proxy::describeColumns));
         records.push_back(makeRecord("SystemFileReferenceList", kAllActions));
         listProxy = new List(documentVersion);
         list = SystemFileReferenceList(listProxy);

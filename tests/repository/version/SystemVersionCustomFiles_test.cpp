@@ -7,6 +7,9 @@
 
 #include "repository/CustomLevelVersion.h"
 #include "repository/corporate/CustomFileVersion_proxy.h"
+#include "repository/corporate/CustomFileList_proxy.h"
+#include "repository/corporate/CustomFileVersionList_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 #include <string>
@@ -37,10 +40,8 @@ class SystemVersionCustomFilesTest : public SystemVersionTest {
 protected:
     void SetUp() override {
         SystemVersionTest::SetUp();
-        run("CREATE TABLE customfl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
-        run("CREATE TABLE customfvl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("customfl3", &CustomFileList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("customfvl3", &CustomFileVersionList_proxy::describeColumns));
         for (const char* name : {"CustomFile", "CustomFileList", "CustomFileVersion", "CustomFileVersionList",
                                  "LevelCustomFileLink"}) {
             records.push_back(makeRecord(name, kAllActions));

@@ -28,6 +28,8 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/files/TestGroupVersion.h"
+#include "repository/version/SystemGroupLink_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 #include <map>
@@ -308,18 +310,12 @@ protected:
         ZQUBEnvironment::instance()->set("ZQ_verbose_exceptions", "1", ZQVar::PW);
         FileVersionTest::SetUp();
         run("DROP TABLE systemv3");
-        run("CREATE TABLE systemv3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_customfvlinkl VARCHAR(80), "
-            "c_object VARCHAR(80), c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, "
-            "c_comments VARCHAR(254), c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, "
-            "c_updatetime INTEGER, c_freezetime INTEGER, c_config VARCHAR(80), c_sysfilinkl VARCHAR(80), "
-            "c_sysfirefl VARCHAR(80), c_extlinkl VARCHAR(80), c_sysgrlinkl VARCHAR(80), c_syscplinkl VARCHAR(80), "
-            "c_proprefl VARCHAR(80), c_iscope SMALLINT)");
+        run(testsupport::DescribedRow::createTable("systemv3", &SystemVersion_proxy::describeColumns));
         for (const char* list : {"sysfilinkl3", "sysfirefl3", "sysgrlinkl3", "syscplinkl3", "systemvl3"}) {
             run(std::string("CREATE TABLE ") + list +
                 " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), c_hasncacl INTEGER)");
         }
-        run("CREATE TABLE sysgrlink3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_status INTEGER, "
-            "c_systemv VARCHAR(80), c_group VARCHAR(80), c_groupv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("sysgrlink3", &SystemGroupLink_proxy::describeColumns));
         run("CREATE TABLE phasev3 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
         run("CREATE TABLE configv3 (c_id VARCHAR(80) PRIMARY KEY)");
         run("CREATE TABLE group3 (c_id VARCHAR(80) PRIMARY KEY)");

@@ -5,6 +5,7 @@
 #include "SystemContentFixture.h"
 
 #include "repository/version/SystemVersionList_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <string>
@@ -36,8 +37,7 @@ class SystemVersionListTest : public SystemContentTest {
 protected:
     void SetUp() override {
         SystemContentTest::SetUp();
-        run("CREATE TABLE systemvl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("systemvl3", &SystemVersionList_proxy::describeColumns));
         records.push_back(makeRecord("SystemVersionList", kAllActions));
         systemProxy()->inProject = project;
         run("COMMIT WORK");

@@ -9,6 +9,7 @@
 #include "repository/core/PropertyReference_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -23,9 +24,7 @@ protected:
     void SetUp() override {
         SystemVersionTest::SetUp();
         run("DROP TABLE itpropref3");
-        run("CREATE TABLE itpropref3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), "
-            "c_type VARCHAR(254), c_systemv VARCHAR(80), c_proprefst VARCHAR(80), c_status INTEGER, "
-            "c_refobject VARCHAR(80), c_refitem VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("itpropref3", &ItemPropertyReference_proxy::describeColumns));
         for (const char* name : {"FilePropertyReference", "ItemPropertyReference", "PropertyReferenceStore"}) {
             records.push_back(makeRecord(name, kAllActions));
         }

@@ -10,6 +10,8 @@
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/files/RowKinds.h"
 #include "templates/AutoIndex2.h"
+#include "repository/version/SystemFileLinkList_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 namespace systemtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -176,8 +178,7 @@ TEST_F(SystemVersionTest, TheProgramsFactoryMakesASystemVersionNotYetFetched) {
 // The lists are made in their order; the second refused ends the creation before the
 // version's own row, and the caller's level takes the first list's row back.
 TEST_F(SystemVersionTest, ACreationWhoseSecondListIsRefusedStoresNoVersionAndTheLevelTakesTheFirstBack) {
-    run("CREATE TABLE sysfilinkl3 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-        "c_hasncacl INTEGER)");
+    run(testsupport::DescribedRow::createTable("sysfilinkl3", &SystemFileLinkList_proxy::describeColumns));
     records.push_back(makeRecord("SystemFileLinkList", kAllActions));
     run("COMMIT WORK");
     const SystemVersion made(new TestSystemVersion(system, documentVersion, config, VersionNumber("2.1"), Item::PhaseScope));

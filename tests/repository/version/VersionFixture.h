@@ -22,6 +22,10 @@
 #include "repository/version/Version_proxy.h"
 #include "repository/version/Versionable_proxy.h"
 #include "templates/AutoIndex.h"
+#include "repository/core/PropertyItemRef_proxy.h"
+#include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/RoleRight_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <sstream>
 #include <string>
@@ -262,15 +266,10 @@ protected:
         run("CREATE TABLE doc7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
         run("CREATE TABLE docvl7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
             "c_hasncacl INTEGER)");
-        run("CREATE TABLE mergelink7 (c_id VARCHAR(80) PRIMARY KEY, c_fromv VARCHAR(80), c_tov VARCHAR(80), "
-            "c_creator VARCHAR(254), c_createtime INTEGER, c_comments VARCHAR(254))");
-        run("CREATE TABLE propval7 (c_id VARCHAR(80) PRIMARY KEY, c_diagram VARCHAR(80), c_object VARCHAR(80), "
-            "c_name VARCHAR(254), c_value_t SMALLINT, c_value_s LONG VARCHAR)");
-        run("CREATE TABLE roleright7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_role VARCHAR(80), "
-            "c_type INTEGER, c_allowed INTEGER, c_prohibited INTEGER)");
-        run("CREATE TABLE propitr7 (c_id VARCHAR(80) PRIMARY KEY, c_object VARCHAR(80), c_property VARCHAR(80), "
-            "c_item VARCHAR(80), c_namebegin INTEGER, c_namelen INTEGER, c_scope INTEGER, c_itype VARCHAR(254), "
-            "c_qual VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("mergelink7", &MergeLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("propval7", &PropertyValue_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("propitr7", &PropertyItemRef_proxy::describeColumns));
         versionRecord = makeRecord("DocVersion", kAllActions);
         for (const char* classId : {"Doc", "DocVersionList", "DocList"}) records.push_back(makeRecord(classId, kAllActions));
         doc = Versionable(new Doc_proxy("A", level, corp));

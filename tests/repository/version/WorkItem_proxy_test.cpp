@@ -18,6 +18,7 @@
 #include "tests/repository/NeutralKeeper.h"
 #include "tests/repository/NeutralVersion.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <string>
 #include <vector>
@@ -142,9 +143,15 @@ protected:
     // A "wrkitem7" row written directly.
     void insertRow(const OBID& id, const OBID& ownerId, const OBID& itemId, int scope, int reused, int created,
                    int updated) {
-        run("INSERT INTO wrkitem7 VALUES ('" + idText(id) + "', '" + idText(ownerId) + "', '" + idText(itemId) +
-            "', " + std::to_string(scope) + ", " + std::to_string(reused) + ", " + std::to_string(created) + ", " +
-            std::to_string(updated) + ")");
+        run(testsupport::DescribedRow(&WorkItem_proxy::describeColumns)
+                .set("c_id", idText(id))
+                .set("c_owner", idText(ownerId))
+                .set("c_item", idText(itemId))
+                .set("c_scope", scope)
+                .set("c_reused", reused)
+                .set("c_createtime", created)
+                .set("c_updatetime", updated)
+                .insert("wrkitem7"));
     }
 
     // The work items of the "wrkitem7" rows in fetch order.
