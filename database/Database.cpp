@@ -164,46 +164,6 @@ void Database::appendText(int number) {
     if (current_ != nullptr) current_->appendText(number);
 }
 
-void Database::select(const char* c, OBID* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, DirectoryText* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, PathName* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, VersionNumber* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, String* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, LongText* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, Binary* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, LongBinary* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, Date* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, short* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, int* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, long* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-void Database::select(const char* c, float* t, const char* q) {
-    if (current_ != nullptr) current_->select(c, t, q);
-}
-
 void Database::selectRow(DatabaseObject& row, const char* qualifier) {
     row.addSelect(*this, qualifier);
 }
@@ -227,84 +187,8 @@ void Database::deleteFrom(const char* table) {
     if (current_ != nullptr) current_->deleteFrom(table);
 }
 
-void Database::insertValue(const char* c, const OBID& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const DirectoryText& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const PathName& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const VersionNumber& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const String& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const LongText& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const Binary& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const LongBinary& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const Date& v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, const char* v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, short v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, int v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, long v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-void Database::insertValue(const char* c, float v) {
-    if (current_ != nullptr) current_->insertValue(c, v);
-}
-
 void Database::where(const char* text) {
     if (current_ != nullptr) current_->where(text);
-}
-void Database::where(const char* t, const OBID& v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, const DirectoryText& v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, const PathName& v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, const VersionNumber& v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, const String& v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, const Date& v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, const char* v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, short v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, int v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, long v) {
-    if (current_ != nullptr) current_->where(t, v);
-}
-void Database::where(const char* t, float v) {
-    if (current_ != nullptr) current_->where(t, v);
 }
 
 void Database::orderBy(const char* text) {

@@ -29,22 +29,14 @@
 #pragma once
 
 #include "base/String.h"
+#include "database/Query.h"
 #include "database/QueryList.h"
 
 #include <cstdint>
 
-class Binary;
-class Date;
 class DatabaseHandler;
 class DatabaseObject;
-class DirectoryText;
-class LongBinary;
-class LongText;
 class Message;
-class OBID;
-class PathName;
-class Query;
-class VersionNumber;
 
 class Database {
 public:
@@ -133,23 +125,16 @@ public:
     // A literal statement whose first text piece is text.
     Query* newStatement(const String& text);
 
-    // ---- building the current statement (see Query; ignored when there is none) ----
+    // ---- building the current statement (ignored when there is none) ----
+    // Each forwards to the current Query's member of the same name and arguments: Query's
+    // overloads say which result variables, values and condition values are taken, and how.
     void appendText(const char* text);
     void appendText(int number);
 
-    void select(const char* column, OBID* target, const char* qualifier = nullptr);
-    void select(const char* column, DirectoryText* target, const char* qualifier = nullptr);
-    void select(const char* column, PathName* target, const char* qualifier = nullptr);
-    void select(const char* column, VersionNumber* target, const char* qualifier = nullptr);
-    void select(const char* column, String* target, const char* qualifier = nullptr);
-    void select(const char* column, LongText* target, const char* qualifier = nullptr);
-    void select(const char* column, Binary* target, const char* qualifier = nullptr);
-    void select(const char* column, LongBinary* target, const char* qualifier = nullptr);
-    void select(const char* column, Date* target, const char* qualifier = nullptr);
-    void select(const char* column, short* target, const char* qualifier = nullptr);
-    void select(const char* column, int* target, const char* qualifier = nullptr);
-    void select(const char* column, long* target, const char* qualifier = nullptr);
-    void select(const char* column, float* target, const char* qualifier = nullptr);
+    template <class Target>
+    void select(const char* column, Target* target, const char* qualifier = nullptr) {
+        if (current_ != nullptr) current_->select(column, target, qualifier);
+    }
 
     // Every field of row as a result column bound to that field (row.addSelect); the row
     // must outlive the query.
@@ -160,40 +145,22 @@ public:
     void update(const char* table);
     void deleteFrom(const char* table);
 
-    void insertValue(const char* column, const OBID& value);
-    void insertValue(const char* column, const DirectoryText& value);
-    void insertValue(const char* column, const PathName& value);
-    void insertValue(const char* column, const VersionNumber& value);
-    void insertValue(const char* column, const String& value);
-    void insertValue(const char* column, const LongText& value);
-    void insertValue(const char* column, const Binary& value);
-    void insertValue(const char* column, const LongBinary& value);
-    void insertValue(const char* column, const Date& value);
-    void insertValue(const char* column, const char* value);
-    void insertValue(const char* column, short value);
-    void insertValue(const char* column, int value);
-    void insertValue(const char* column, long value);
-    void insertValue(const char* column, float value);
+    template <class Value>
+    void insertValue(const char* column, const Value& value) {
+        if (current_ != nullptr) current_->insertValue(column, value);
+    }
     template <class T>
     void setValue(const char* column, const T& value) { insertValue(column, value); }
-    void setValue(const char* column, const char* value) { insertValue(column, value); }
     // Every field of row as a column value of the INSERT (updateRow: as a SET value of the
     // UPDATE), by the field's type.
     void insertRow(const DatabaseObject& row);
     void updateRow(const DatabaseObject& row);
 
     void where(const char* text);
-    void where(const char* text, const OBID& value);
-    void where(const char* text, const DirectoryText& value);
-    void where(const char* text, const PathName& value);
-    void where(const char* text, const VersionNumber& value);
-    void where(const char* text, const String& value);
-    void where(const char* text, const Date& value);
-    void where(const char* text, const char* value);
-    void where(const char* text, short value);
-    void where(const char* text, int value);
-    void where(const char* text, long value);
-    void where(const char* text, float value);
+    template <class Value>
+    void where(const char* text, const Value& value) {
+        if (current_ != nullptr) current_->where(text, value);
+    }
 
     void orderBy(const char* text);
 

@@ -46,6 +46,10 @@ compiles with everything that file includes:
     - with columns of its own: writeColumns(row) and readColumns(row), the own columns in table
       order (database/RowColumns.h turns members into values and values into members);
     - with rowbase: writeRow(row) and readRow(row).
+and LIB/rows/X_members.inc, the declarations of those of them that are public (all but
+writeColumns and readColumns) and of the castTo and packObject the class file writes, in that
+order, for a header to include inside its class's public section, so that the members the
+generator defines are declared by the generator too;
 and LIB/columns.txt: per table, "TABLE: COLUMN TYPE, COLUMN TYPE, ..." in table order.
 
 Refused, with the file and line: an unknown kind or option, a column named twice in one row,
@@ -258,6 +262,29 @@ def write_row_file(out, library, c, gen):
     out.add("header", f"rows/{c.name}_row.inc", "\n".join(lines))
 
 
+def write_members_file(out, c, gen):
+    row = row_of(c)
+    table = row.table is not None
+    wanted = [
+        (table and "typeId" not in row.own, "const std::type_info& typeId() const override;"),
+        (not c.cast_implementation, "void* castTo(const std::type_info& type) override;"),
+        (not c.pack_implementation, "void packObject(PackedObject& image) override;"),
+        (table and "tableBaseName" not in row.own, "static const char* tableBaseName();"),
+        ((table or bool(row.columns)) and "describeColumns" not in row.own,
+         "static void describeColumns(DatabaseObject& row);"),
+        (table and "describeRow" not in row.own, "void describeRow(DatabaseObject& row) override;"),
+        (table and "tableName" not in row.own, "String tableName() override;"),
+        (row.rowbase is not None, "void writeRow(DatabaseObject& row) override;"),
+        (row.rowbase is not None, "void readRow(const DatabaseObject& row) override;"),
+        (table and "fromRow" not in row.own, f"static {c.name} fromRow(const DatabaseObject& row);"),
+    ]
+    lines = [gen.BANNER.format(source=gen.source_name(c.where[0])),
+             f"// The public members of {c.proxy} that the generator defines (the row code and the",
+             "// class file), declared inside the class by its header."]
+    lines += [f"    {declaration}" for keep, declaration in wanted if keep]
+    out.add("header", f"rows/{c.name}_members.inc", "\n".join(lines) + "\n")
+
+
 def columns_listing(library):
     classes = {c.name: c for c in library.classes}
     lines = []
@@ -279,6 +306,7 @@ def generate(out, library, gen):
         if row.table is None and not row.columns and row.rowbase is None:
             continue
         write_row_file(out, library, c, gen)
+        write_members_file(out, c, gen)
         wrote = True
     if wrote or any(row_of(c).table for c in library.own_classes()):
         out.add("header", "columns.txt", columns_listing(library))

@@ -33,9 +33,11 @@ public:
     ~ControlledClass_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "controlc": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The record of a fetched "controlc" row: the proxy the ORB holds for its "c_id", else a
+    // new one; handleFromRow then reads the row into it.
+#include "repository/rows/ControlledClass_members.inc"
 
     // controlledClassName of the name.
     String fullName() override;
@@ -46,8 +48,6 @@ public:
     using Controlled_proxy::checkPermission;
     // The same unreported: 1 or 0.
     int hasPermission(Controlled::Action action) override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // Name, actions and level cleared; the class-id key's index entries told it is stale.
     void clearCache() override;
 
@@ -57,18 +57,9 @@ public:
     RepositoryId classId() override;
     String className() override;
 
-    String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
-    // "controlc": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The record of a fetched "controlc" row: the proxy the ORB holds for its "c_id", else a
-    // new one; handleFromRow then reads the row into it.
-    static ControlledClass fromRow(const DatabaseObject& row);
     // The class-id key of record, fetched first when not yet fetched: the level's index key.
     static KeyedValue<String>* classIdKey(const ControlledClass& record);
     // Message 112013 with the name: how messages name a class record.

@@ -31,14 +31,12 @@ public:
 
     const std::type_info& typeId() const override { return typeid(ControlledList_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+#include "repository/rows/ControlledList_members.inc"
 
     // The ControlledObject_proxy part, then "c_owner" (mandatory on reading) and "c_hasncacl";
     // reading also drops the new-child index.
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
     // Forgets the owner, the flag and the new-child index too.
     void clearCache() override;
     // Starts with an empty new-child index, then ControlledObject_proxy's: 0 or -1.

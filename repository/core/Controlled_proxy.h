@@ -38,13 +38,11 @@ public:
 
     const std::type_info& typeId() const override { return typeid(Controlled_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+#include "repository/rows/Controlled_members.inc"
 
     // The PropertyObject_proxy part, then "c_hasacl"; reading also drops the rights index.
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
     void clearCache() override;
     // Inserts the row, then gives the creating user's personal role the right to change the
     // new object's rights: 0 or -1 (112133 when that role got no right).

@@ -38,16 +38,16 @@ public:
     ~PropertyItemRef_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "propitr": the table engine's base name.
+    // The root's column, then the eight columns of the table in order.
+    // The reference of a fetched "propitr" row: the proxy the ORB holds for its "c_id", else
+    // a new one; see toHandle.
+#include "repository/rows/PropertyItemRef_members.inc"
 
     // Catalogue message 112045 with the reference's property.
     String fullName() override;
     // The corporate of the owning object; a null handle without one.
     Corporate corporate() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
 
     int nameBegin() override;
     int nameLength() override;
@@ -61,17 +61,10 @@ public:
     Item item() override;
     Item qualItem() override;
 
-    String tableName() override;
     // The owning object's table owner.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // State 1, every field reset.
     void unload() override;
-
-    // "propitr": the table engine's base name.
-    static const char* tableBaseName();
-    // The root's column, then the eight columns of the table in order.
-    static void describeColumns(DatabaseObject& row);
 
     // Every field but the identifier from ref and item as the constructor sets them, then
     // the row: 0 or -1.
@@ -82,10 +75,6 @@ public:
     // Moves the name's begin by delta (unchecked against the text), then the row: 0 or -1
     // (also when the reference cannot be fetched).
     int shift(int delta);
-
-    // The reference of a fetched "propitr" row: the proxy the ORB holds for its "c_id", else
-    // a new one; see toHandle.
-    static PropertyItemRef fromRow(const DatabaseObject& row);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

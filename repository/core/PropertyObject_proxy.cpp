@@ -15,6 +15,7 @@
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertySet.h"
 #include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -142,19 +143,8 @@ int PropertyObject_proxy::loadProperties(ORB_Sequence<PropertyValue>& properties
 }
 
 int PropertyObject_proxy::selectItemRefs(ORB_Sequence<PropertyItemRef>& itemRefs) {
-    DatabaseObject row;
-    PropertyItemRef_proxy::describeColumns(row);
     const String table = ::tableName(kItemRefTableBase, ownerTableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kObjectCondition, id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *itemRefs.at(itemRefs.length, 1) = PropertyItemRef_proxy::fromRow(row);
-    }
-    if (db.status() >= 0) return 0;
+    if (appendSelectedRows<PropertyItemRef_proxy>(table, kObjectCondition, id(), itemRefs) == 0) return 0;
     raiseServerError(kMessageNotLoaded, kModule, kLineItemRefsSelect) << static_cast<Persistent_proxy*>(this);
     return -1;
 }

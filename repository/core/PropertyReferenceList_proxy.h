@@ -36,7 +36,12 @@ class PropertyReferenceList_proxy : public virtual ControlledList_proxy,
                                     public virtual PropertyReferenceList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "proprefl" followed by the table id of the list's identifier.
+    // "proprefl": the table engine's base name; the row is ControlledList_proxy's.
+    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
+    // the row and entered in the cache when it was not yet fetched or stale.
+#include "repository/rows/PropertyReferenceList_members.inc"
     using MemberIndex = AutoIndex2<PropertyReference, String, String>;
 
     // How the list reads the references of one kind: the kind's column list and the
@@ -54,18 +59,10 @@ public:
     explicit PropertyReferenceList_proxy(const SystemVersion& owner);
     ~PropertyReferenceList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // Message 112048 with the system version.
     String fullName() override;
     // ControlledList_proxy's, then the member index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "proprefl" followed by the table id of the list's identifier.
-    String tableName() override;
     // The project of the system version.
     TableOwner* tableOwner() override;
 
@@ -91,12 +88,6 @@ public:
     int insert(const PropertyReference& ref);
     // ref leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const PropertyReference& ref);
-
-    // "proprefl": the table engine's base name; the row is ControlledList_proxy's.
-    static const char* tableBaseName();
-    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
-    // the row and entered in the cache when it was not yet fetched or stale.
-    static PropertyReferenceList fromRow(const DatabaseObject& row);
 
     // Installs how the file and the item references are read.
     static void setMemberKinds(const MemberKind& files, const MemberKind& items);

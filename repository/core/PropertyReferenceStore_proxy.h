@@ -30,17 +30,13 @@ public:
     ~PropertyReferenceStore_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // "proprefst": the table engine's base name.
-    static const char* tableBaseName();
     // The PropertyObject_proxy part, then "c_propref" (mandatory on reading).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
+    // "proprefst" followed by the table id of the store's identifier.
+    // The store of a row: the proxy the ORB holds for its identifier (or a new one), read
+    // from the row and entered in the cache when it was not yet fetched or stale.
+#include "repository/rows/PropertyReferenceStore_members.inc"
+
     // Forgets the reference too.
     void clearCache() override;
 
@@ -51,14 +47,8 @@ public:
     System system() override;
     Project project() override;
 
-    // "proprefst" followed by the table id of the store's identifier.
-    String tableName() override;
     // The project of the reference; null when the store cannot be loaded.
     TableOwner* tableOwner() override;
-
-    // The store of a row: the proxy the ORB holds for its identifier (or a new one), read
-    // from the row and entered in the cache when it was not yet fetched or stale.
-    static PropertyReferenceStore fromRow(const DatabaseObject& row);
 
 private:
     // The own columns, written and read in table order (generated from the description).

@@ -37,16 +37,12 @@ public:
 
     const std::type_info& typeId() const override { return typeid(PropertyReference_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The ControlledObject_proxy part, then the own columns
+    // (repository/generated/PropertyReference.orb).
+#include "repository/rows/PropertyReference_members.inc"
 
     // The system version's corporate; a null handle without one.
     Corporate corporate() override;
-    // The ControlledObject_proxy part, then the own columns
-    // (repository/generated/PropertyReference.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
     // Forgets the system version; the list entries filed under name and type are refreshed
     // at their index's next use.
     void clearCache() override;

@@ -13,6 +13,7 @@
 #include "repository/core/PIProperty.h"
 #include "repository/core/PropertyItemRef_proxy.h"
 #include "repository/core/PropertyObject_proxy.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
@@ -141,19 +142,7 @@ int PropertyValue_proxy::changeValue(const String& value) {
 
 ORB_Sequence<PropertyItemRef> PropertyValue_proxy::itemRefs() {
     ORB_Sequence<PropertyItemRef> found;
-    DatabaseObject row;
-    PropertyItemRef_proxy::describeColumns(row);
-    const String table = itemRefTable(tableOwner());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kPropertyCondition, id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *found.at(found.length, 1) = PropertyItemRef_proxy::fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<PropertyItemRef_proxy>(itemRefTable(tableOwner()), kPropertyCondition, id(), found) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineItemRefs) << static_cast<Persistent_proxy*>(this);
         return ORB_Sequence<PropertyItemRef>();
     }

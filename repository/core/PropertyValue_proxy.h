@@ -48,16 +48,16 @@ public:
     ~PropertyValue_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "propval": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The value of a fetched "propval" row: the proxy the ORB holds for its "c_id" (a present
+    // one keeps its attributes) or a new one, read from the row and joined to the cache.
+#include "repository/rows/PropertyValue_members.inc"
 
     // propertyFullName of the name and the object.
     String fullName() override;
     // The owning object's corporate; a null handle when the value cannot be fetched.
     Corporate corporate() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
 
     String propertyName() override;
     String value() override;
@@ -68,10 +68,8 @@ public:
     // The owning object's setProperty with this value's name and text.
     int change(const String& value) override;
 
-    String tableName() override;
     // The owning object's table owner; null when the value cannot be fetched.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // State 1; diagram and object null, text empty, the name's index entries told that the
     // key is stale. The name stays.
     void unload() override;
@@ -88,13 +86,6 @@ public:
     int create() { return insertRow(); }
     int destroy() { return deleteRow(); }
 
-    // "propval": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The value of a fetched "propval" row: the proxy the ORB holds for its "c_id" (a present
-    // one keeps its attributes) or a new one, read from the row and joined to the cache.
-    static PropertyValue fromRow(const DatabaseObject& row);
     // The name key of value, fetched first when not yet fetched: the name index's key.
     static KeyedValue<String>* nameKey(const PropertyValue& value);
     // Message 112047 with the name and then the object: how messages name a property.

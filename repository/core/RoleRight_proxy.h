@@ -39,16 +39,16 @@ public:
     ~RoleRight_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "roleright": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The right of a fetched "roleright" row: the proxy the ORB holds for its "c_id", else a
+    // new one; handleFromRow then reads the row into it.
+#include "repository/rows/RoleRight_members.inc"
 
     // roleRightFullName of the role and the object.
     String fullName() override;
     // The object's corporate; a null handle when the right cannot be loaded.
     Corporate corporate() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
 
     // The type held, even when the right cannot be loaded.
     int type() override { return type_; }
@@ -68,10 +68,8 @@ public:
     // Whether "access" answers AccessUndefined.
     int undefines(Controlled::Action action) override;
 
-    String tableName() override;
     // The object's table owner; null when the right cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // State 1 with object, type and masks cleared; the role stays.
     void unload() override;
 
@@ -86,13 +84,6 @@ public:
     int prohibit(Controlled::Action action);
     int undefine(Controlled::Action action);
 
-    // "roleright": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The right of a fetched "roleright" row: the proxy the ORB holds for its "c_id", else a
-    // new one; handleFromRow then reads the row into it.
-    static RoleRight fromRow(const DatabaseObject& row);
     // The role key of right, fetched first when not yet fetched: the rights indexes' key.
     static KeyedValue<Role>* roleKey(const RoleRight& right);
     // Message 112055 with the role and then the object: how messages name a right.

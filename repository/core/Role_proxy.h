@@ -41,9 +41,10 @@ public:
     ~Role_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "role": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The role of a fetched "role" row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/Role_members.inc"
 
     // roleFullName of the name.
     String fullName() override;
@@ -71,10 +72,8 @@ public:
     // The link whose user's name is exactly user without white space (at most 80 characters).
     UserRoleLink findUserLink(const SecurityLevel& level, const String& user) override;
 
-    String tableName() override;
     // The corporate's table owner; null when the role cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // The role's links at level (owned by the role), read when the cache holds another level;
     // null when the role cannot be loaded or the query failed.
@@ -89,12 +88,6 @@ public:
     // Destroys the role's links at every project's level, then at the corporate's: 0 or -1.
     int destroyUserLinks();
 
-    // "role": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The role of a fetched "role" row: the proxy the ORB holds for its "c_id", else a new one.
-    static Role fromRow(const DatabaseObject& row);
     // The name key of role, fetched first when not yet fetched: the role indexes' key.
     static KeyedValue<String>* nameKey(const Role& role);
     // Message 112053 with the name: how messages name a role.

@@ -42,16 +42,15 @@ public:
     ~UserRoleLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "usrolink": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched "usrolink" row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/UserRoleLink_members.inc"
 
     // userRoleLinkFullName of the user and the role.
     String fullName() override;
     // The user's corporate; a null handle when the link cannot be loaded.
     Corporate corporate() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // State 1, level null, use 2; the user and role keys' index entries are told to re-file.
     void clearCache() override;
     // The creation check, then insert: 0, or -1 after 112133 with the link (after 112109 for a
@@ -75,20 +74,12 @@ public:
     // client's own link activates the role at the level at once.
     int use(UserRoleLink::Use newUse) override;
 
-    String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // Whether the role bears the user's name.
     int isPersonal();
 
-    // "usrolink": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched "usrolink" row: the proxy the ORB holds for its "c_id", else a new one.
-    static UserRoleLink fromRow(const DatabaseObject& row);
     // The user (role) key of link, fetched first when not yet fetched: the link indexes' keys.
     static KeyedValue<User>* userKey(const UserRoleLink& link);
     static KeyedValue<Role>* roleKey(const UserRoleLink& link);

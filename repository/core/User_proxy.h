@@ -39,9 +39,10 @@ public:
     ~User_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "user": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/User_members.inc"
 
     // userFullName of the name.
     String fullName() override;
@@ -73,10 +74,8 @@ public:
     // The link whose role's name is exactly role without white space (at most 80 characters).
     UserRoleLink findRoleLink(const SecurityLevel& level, const String& role) override;
 
-    String tableName() override;
     // The corporate's table owner; null when the user cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // The user's links at level (owned by the user), read when the cache holds another level;
     // null when the query failed.
@@ -84,12 +83,6 @@ public:
     // 1 from the start of destroy until it fails.
     int destroying() const { return destroying_; }
 
-    // "user": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new one.
-    static User fromRow(const DatabaseObject& row);
     // The name key of user, fetched first when not yet fetched: the user index's key.
     static KeyedValue<String>* nameKey(const User& user);
     // Message 112066 with the name: how messages name a user.

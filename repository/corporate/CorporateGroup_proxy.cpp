@@ -11,6 +11,7 @@
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -154,19 +155,7 @@ ORB_Sequence<CorporateGroupVersion> CorporateGroup_proxy::corporateGroupVersions
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<CorporateGroupVersion>();
     ORB_Sequence<CorporateGroupVersion> versions;
-    DatabaseObject row;
-    CorporateGroupVersion_proxy::describeColumns(row);
-    const String table = versionTable(corp);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("c_object = ", id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *versions.at(versions.length, 1) = CorporateGroupVersion_proxy::fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<CorporateGroupVersion_proxy>(versionTable(corp), "c_object = ", id(), versions) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineVersionsFailed) << id().asString();
         return ORB_Sequence<CorporateGroupVersion>();
     }

@@ -42,9 +42,11 @@ public:
     ~CorporateGroup_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "crpgrp" followed by the table id of the identifier.
+    // "crpgrp": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The group of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/CorporateGroup_members.inc"
 
     // fullName of the name.
     String fullName() override;
@@ -53,8 +55,6 @@ public:
     String groupName() override;
     SavedGroup savedGroup() override;
     Project project() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The project's owner id; 0 without a project.
     int ownerId() override;
     // The controlled part; the handles become null and the name's index entries re-file.
@@ -80,11 +80,8 @@ public:
     // another group (after 112210), a version not destroyed, and a failed removal of the
     // emptied group that raised nothing of its own.
     int removeVersion(const CorporateGroupVersion& cgv) override;
-    // "crpgrp" followed by the table id of the identifier.
-    String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // A new stored version published from savedGroupVersion with the next number and
     // comments, inside a transaction level; a null handle on failure: 112133 with message
@@ -95,12 +92,6 @@ public:
     // fails or the group has no corporate.
     int nextVersionNumber();
 
-    // "crpgrp": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The group of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static CorporateGroup fromRow(const DatabaseObject& row);
     // The group's name key, fetched first when not yet fetched: the corporate's index key.
     static KeyedValue<String>* nameKey(const CorporateGroup& group);
     // The text of message 112010 with the name: how messages name a group.

@@ -141,9 +141,8 @@ public:
                                      const String& user, const String& password, const String& directory);
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "corporate": the table engine's base name.
+#include "repository/rows/Corporate_members.inc"
 
     // ---- attribute readers ----
     using CorporateNames::name;
@@ -228,9 +227,7 @@ public:
     int destroyCorporate() override;
 
     // ---- overrides of the bases ----
-    String tableName() override;
     TableOwner* tableOwner() override { return this; }
-    void describeRow(DatabaseObject& row) override;
     // 112011 with name().
     String fullName() override;
     Corporate corporate() override;
@@ -275,10 +272,6 @@ public:
     static int checkName(const String& kind, const String& name);
     // 112011 with the name.
     static String fullName(const String& name);
-    // "corporate": the table engine's base name.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    static Corporate fromRow(const DatabaseObject& row);
     // The user key of a name (see above).
     static String userKey(const String& name);
 

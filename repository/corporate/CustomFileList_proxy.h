@@ -33,7 +33,10 @@
 class CustomFileList_proxy : public virtual ControlledList_proxy, public virtual CustomFileList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "customfl" followed by the table id of the list's identifier.
+    // "customfl": the table engine's base name; the row is ControlledList_proxy's.
+#include "repository/rows/CustomFileList_members.inc"
     using FileIndex = AutoIndex2<CustomFile, String, String>;
 
     // An existing list, not yet fetched.
@@ -44,18 +47,10 @@ public:
     explicit CustomFileList_proxy(const CustomLevel& owner);
     ~CustomFileList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // Message 112014 with the level.
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "customfl" followed by the table id of the list's identifier.
-    String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
 
@@ -80,8 +75,6 @@ public:
     // file leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const CustomFile& file);
 
-    // "customfl": the table engine's base name; the row is ControlledList_proxy's.
-    static const char* tableBaseName();
     // Message 112014 with the level.
     static FullName fullName(const CustomLevel& level);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.

@@ -29,7 +29,10 @@
 class CustomFileVersionList_proxy : public VersionList_proxy, public virtual CustomFileVersionList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "customfvl" followed by the table id of the list's identifier.
+    // "customfvl": the table engine's base name; the row is ControlledList_proxy's.
+#include "repository/rows/CustomFileVersionList_members.inc"
     using VersionIndex = AutoIndex<CustomFileVersion, VersionNumber>;
 
     // An existing list, not yet fetched.
@@ -40,16 +43,8 @@ public:
     explicit CustomFileVersionList_proxy(const CustomFile& file);
     ~CustomFileVersionList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // VersionList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "customfvl" followed by the table id of the list's identifier.
-    String tableName() override;
     // The file's table owner; null without a file.
     TableOwner* tableOwner() override;
 
@@ -72,8 +67,6 @@ public:
     // version joins the list (insert permission, new-child rights) and the index: 0 or -1.
     int add(const CustomFileVersion& version);
 
-    // "customfvl": the table engine's base name; the row is ControlledList_proxy's.
-    static const char* tableBaseName();
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CustomFileVersionList fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).

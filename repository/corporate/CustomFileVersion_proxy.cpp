@@ -16,6 +16,7 @@
 #include "orb/ORB_object.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
@@ -296,20 +297,9 @@ ORB_Sequence<CustomFileVersion> CustomFileVersion_proxy::derivedCustomFileVersio
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return derived;
-    DatabaseObject row;
-    describeColumns(row);
     TableOwner* tables = tableOwner();
     const String table = ::tableName(tableBaseName(), tables == nullptr ? 0 : tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kCustomFileBaseCondition, id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *derived.at(derived.length, 1) = fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<CustomFileVersion_proxy>(table, kCustomFileBaseCondition, id(), derived) != 0) {
         const String fileName = file.isNull() ? String() : file.get()->fullName();
         raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread) << versionsText(fileName);
         return ORB_Sequence<CustomFileVersion>();

@@ -66,9 +66,10 @@ public:
     ~CustomFileVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "customfv" followed by the table id of the identifier.
+    // "customfv": the table's base name.
+    // The controlled-object columns, then the version's.
+#include "repository/rows/CustomFileVersion_members.inc"
     // The version lives here: a fetch reads its row.
     int state2() override;
 
@@ -117,11 +118,8 @@ public:
     // The context of the one selecting level version; null unless exactly one selects it.
     ConfigVersion findContext() override;
 
-    // "customfv" followed by the table id of the identifier.
-    String tableName() override;
     // The file's table owner.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // The history of the file in its level's directory, keyed by the version's FSName: 1, or
     // 0 when the version cannot be loaded.
@@ -149,10 +147,6 @@ public:
     // it stays unset, to be worked out on the next use.
     const PathName& workingPath();
 
-    // "customfv": the table's base name.
-    static const char* tableBaseName();
-    // The controlled-object columns, then the version's.
-    static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CustomFileVersion fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).

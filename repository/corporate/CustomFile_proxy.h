@@ -44,9 +44,10 @@ public:
     ~CustomFile_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "customf" followed by the table id of the identifier.
+    // "customf": the table's base name.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/CustomFile_members.inc"
 
     // The stored values; "" or null handles when the file cannot be loaded. name() is the
     // file's name: messages name the file by fullName().
@@ -61,8 +62,6 @@ public:
     // The level's custom file list.
     ControlledList ownerList() override;
 
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The level and the version list become null; the name and type keys re-file.
     void clearCache() override;
     // The version list made, the history registered, the list's row, then the file's own:
@@ -76,11 +75,8 @@ public:
     // version list refused them).
     int copyRights(const RightsIndex& rights) override;
 
-    // "customf" followed by the table id of the identifier.
-    String tableName() override;
     // The level's table owner; null without a level.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The text of fullName(name, type).
     String fullName() override;
     // The level's.
@@ -93,10 +89,6 @@ public:
     CustomFileVersion createCustomFileVersion();
     CustomFileVersion createCustomFileVersion(const CustomFileVersion& base);
 
-    // "customf": the table's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The file of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
     static CustomFile fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).

@@ -50,8 +50,8 @@ class CustomLevelVersion_proxy : public virtual ControlledObject_proxy,
 public:
     const std::type_info& typeId() const override { return typeid(CustomLevelVersion_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/CustomLevelVersion_members.inc"
 
     // The custom level this level version belongs to; null here.
     CustomLevel customLevel() override;
@@ -130,9 +130,6 @@ public:
     CustomFileVersion findOrCreateCustomFileVersion(const String& name, const FileType& type);
     // copyCustomFileVersions(other), for the copy operations of the version classes.
     int copyCustomFileVersionsFrom(const CustomLevelVersion& other);
-
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
 
 protected:
     CustomLevelVersion_proxy() = default;

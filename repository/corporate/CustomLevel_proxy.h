@@ -42,8 +42,8 @@ public:
 
     const std::type_info& typeId() const override { return typeid(CustomLevel_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/CustomLevel_members.inc"
 
     // The list after the level's row is loaded; a null handle when that fails.
     CustomFileList customFileList() override;
@@ -74,9 +74,6 @@ public:
     int destroyCustomLevel();
     // Passes rights to the list (0 without a list): 0 or -1.
     int copyCustomLevelRights(const RightsIndex& rights);
-
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
 
 protected:
     CustomLevel_proxy() = default;

@@ -27,8 +27,11 @@
 class ModelList_proxy : public virtual ControlledList_proxy, public virtual ModelList_operations {
 public:
     // The row, generated from the description.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "modell" followed by the table id of the identifier.
+    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
+    // the row and entered in the cache when it was not yet fetched or stale.
+#include "repository/rows/ModelList_members.inc"
     using ModelIndex = AutoIndex2<Model, String, String>;
 
     // An existing list, not yet fetched.
@@ -39,18 +42,10 @@ public:
     explicit ModelList_proxy(const Corporate& corporate);
     ~ModelList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // listFullName of the corporate.
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "modell" followed by the table id of the identifier.
-    String tableName() override;
     // The corporate's table owner, the corporate fetched first when not yet fetched.
     TableOwner* tableOwner() override;
 
@@ -74,9 +69,6 @@ public:
 
     // The text of message 112043 with the corporate: how messages name the list.
     static String listFullName(const Corporate& corporate);
-    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
-    // the row and entered in the cache when it was not yet fetched or stale.
-    static ModelList fromRow(const DatabaseObject& row);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

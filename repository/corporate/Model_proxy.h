@@ -57,9 +57,11 @@ public:
     ~Model_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "model" followed by the table id of the identifier.
+    // "model": the table engine's base name.
+    // The controlled-object columns, then columns 3 to 14.
+    // The model of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/Model_members.inc"
 
     // The stored attributes, after fetching; empty texts, a Date of 0 and 0 when that fails.
     String name() override;
@@ -92,11 +94,8 @@ public:
     // The table id as held, without fetching (0 before the row was read).
     int ownerId() override;
 
-    // "model" followed by the table id of the identifier.
-    String tableName() override;
     // The corporate, fetched first when not yet fetched; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // modelFullName of the name and type; empty when unloadable.
     String fullName() override;
     // The corporate; null when unloadable.
@@ -145,12 +144,6 @@ public:
     int isReservedByOpen() const { return reservedByOpen_; }
     LockId openLock() const { return openLock_; }
 
-    // "model": the table engine's base name.
-    static const char* tableBaseName();
-    // The controlled-object columns, then columns 3 to 14.
-    static void describeColumns(DatabaseObject& row);
-    // The model of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static Model fromRow(const DatabaseObject& row);
     // The name and type keys, fetched first when not yet fetched: the model list's index.
     static KeyedValue<String>* nameKey(const Model& model);
     static KeyedValue<String>* typeKey(const Model& model);

@@ -27,14 +27,12 @@ public:
     ~Cell_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "cell" and the table id of the cell's own identifier.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/Cell_members.inc"
 
     // Catalogue message 112001 with the cell's diagram.
     String fullName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The component's reset, then no row or neighbours and width 0.
     void clearCache() override;
     // The width as held, without loading the cell.
@@ -44,17 +42,11 @@ public:
     Cell previous() override;
     Cell next() override;
 
-    // "cell" and the table id of the cell's own identifier.
-    String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The diagram's and the row's reference.
     int checkMandatoryReferences() override;
 
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The cell of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
     // one not yet fetched or stale reads the result row and joins the cache.
     static Cell fromRow(const DatabaseObject& row);

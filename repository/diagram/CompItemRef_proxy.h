@@ -41,9 +41,9 @@ public:
     ~CompItemRef_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "compitr" and the table id of the reference's own identifier.
+    // The diagram part's columns, then the twelve columns of the reference.
+#include "repository/rows/CompItemRef_members.inc"
 
     // Catalogue message 112002 with the reference's diagram.
     String fullName() override;
@@ -70,11 +70,8 @@ public:
     Item qualifier() override;
     CompItemRef qualifierRef() override;
 
-    // "compitr" and the table id of the reference's own identifier.
-    String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The diagram's and the label's reference.
     int checkMandatoryReferences() override;
 
@@ -87,9 +84,6 @@ public:
     // and its qualifier item as it is, naming item; then storeRow: 0 or -1.
     int updateFrom(const FICompItemRef& record, const Item& item);
 
-    static const char* tableBaseName();
-    // The diagram part's columns, then the twelve columns of the reference.
-    static void describeColumns(DatabaseObject& row);
     // The reference of a fetched row: the proxy the ORB holds for its "c_id" (a present one
     // keeps its fields), else a new one, which reads the row and joins the cache.
     static CompItemRef fromRow(const DatabaseObject& row);

@@ -36,14 +36,12 @@ public:
     ~CompLabel_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "label" and the table id of the label's own identifier.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/CompLabel_members.inc"
 
     // Catalogue message 112032 with the label's diagram.
     String fullName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The diagram part's reset, then no component and empty texts.
     void clearCache() override;
     // The empty text or a null handle when the label cannot be loaded.
@@ -53,11 +51,8 @@ public:
     // The label's item references in the database's order; empty on failure.
     ORB_Sequence<CompItemRef> itemRefs() override;
 
-    // "label" and the table id of the label's own identifier.
-    String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The diagram's and the component's reference.
     int checkMandatoryReferences() override;
 
@@ -69,9 +64,6 @@ public:
     // The record's component and value (the type stays), then storeRow: 0 or -1.
     int updateFrom(const FILabel& record);
 
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The label of a fetched row: the proxy the ORB holds for its "c_id", else a new one; then
     // toHandle.
     static CompLabel fromRow(const DatabaseObject& row);

@@ -21,12 +21,10 @@ public:
 
     const std::type_info& typeId() const override { return typeid(Component_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The diagram part's fields, then "c_type".
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/Component_members.inc"
+
     // The diagram part's reset, then an empty type.
     void clearCache() override;
     // The empty text when the component cannot be loaded.
@@ -34,9 +32,6 @@ public:
     // The labels of the component in the database's order; empty on failure or without a
     // project.
     ORB_Sequence<CompLabel> labels() override;
-
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
 
     // The record's type, then storeRow; the diagram never changes: 0 or -1.
     int updateFrom(const FIComponent& record);

@@ -35,15 +35,13 @@ public:
 
     const std::type_info& typeId() const override { return typeid(DiagramPart_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The property object's fields, then "c_diagram" (nil without a diagram).
+    // The property object's fields, then the diagram as a mandatory reference.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/DiagramPart_members.inc"
 
     // The diagram's corporate; a null handle without a diagram.
     Corporate corporate() override;
-    // The property object's fields, then "c_diagram" (nil without a diagram).
-    void writeRow(DatabaseObject& row) override;
-    // The property object's fields, then the diagram as a mandatory reference.
-    void readRow(const DatabaseObject& row) override;
     // The diagram, as the keeper of the items its properties name; null without a diagram.
     ItemKeeper itemKeeper() override;
     // A null handle when the part cannot be loaded.
@@ -59,9 +57,6 @@ public:
     void touchCache() override { joinCache(); }
     // Inserts the row after the mandatory-reference check: 0 or -1.
     int create() override;
-
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
 
     // Updates the row after the mandatory-reference check (logging the part as changed): 0,
     // or -1 after 112124.

@@ -10,6 +10,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TransactionOnLevel.h"
 #include "repository/diagram/Cell_proxy.h"
@@ -130,21 +131,12 @@ int Matrix_proxy::fetchRows(ORB_Sequence<Row>& all, Row& head) {
     if (isMatrix() == 0 || tables == nullptr) return 0;
     TransactionOnLevel level;
     if (level.begin() != 0) return -1;
-    DatabaseObject row;
-    Row_proxy::describeColumns(row);
     const String table = ::tableName(Row_proxy::tableBaseName(), tables->tableId());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kDiagramCondition, id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Row fetched = Row_proxy::fromRow(row);
+    const auto take = [&all, &head](const Row& fetched) {
         *all.at(all.length, 1) = fetched;
         if (loadedProxy(fetched)->previous().isNull()) head = fetched;
-    }
-    if (db.status() < 0) {
+    };
+    if (forEachSelectedRow<Row_proxy>(table, kDiagramCondition, id(), take) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineRows) << objectHandle(this);
         return -1;
     }

@@ -24,14 +24,12 @@ public:
     ~Node_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "node" and the table id of the node's own identifier.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/Node_members.inc"
 
     // Catalogue message 112037 with the node's diagram.
     String fullName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The component's reset, then every float 0.
     void clearCache() override;
     float x() override { return x_; }
@@ -39,15 +37,9 @@ public:
     float sizeX() override { return sizeX_; }
     float sizeY() override { return sizeY_; }
 
-    // "node" and the table id of the node's own identifier.
-    String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The node of a fetched row: the proxy the ORB holds for its "c_id", else a new one; one not
     // yet fetched or stale reads the row, a present one keeps its fields.
     static Node fromRow(const DatabaseObject& row);

@@ -29,14 +29,12 @@ public:
     ~Row_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "row" and the table id of the row's own identifier.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/Row_members.inc"
 
     // Catalogue message 112056 with the row's diagram.
     String fullName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The component's reset, then no neighbours and height 0.
     void clearCache() override;
     // 0 or null handles when the row cannot be loaded.
@@ -47,15 +45,9 @@ public:
     // fetch order when there is none); the walk stops at a cell already listed.
     ORB_Sequence<Cell> cells() override;
 
-    // "row" and the table id of the row's own identifier.
-    String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The row of a fetched result row: the proxy the ORB holds for its "c_id", else a new one;
     // one not yet fetched or stale reads the result row and joins the cache.
     static Row fromRow(const DatabaseObject& row);

@@ -27,14 +27,12 @@ public:
     ~Segment_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "segment" and the table id of the own identifier.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/Segment_members.inc"
 
     // Catalogue message 112058 with the diagram.
     String fullName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The component's reset, then no handles and every float 0.
     void clearCache() override;
     // 0 or a null handle when the row cannot be loaded.
@@ -44,17 +42,11 @@ public:
     Segment previous() override;
     Segment next() override;
 
-    // "segment" and the table id of the own identifier.
-    String tableName() override;
     // The project's tables.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The diagram's and the connector's reference.
     int checkMandatoryReferences() override;
 
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // As Node_proxy::fromRow.
     static Segment fromRow(const DatabaseObject& row);
 

@@ -49,9 +49,11 @@ public:
     ~FileList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "filel" followed by the table id of the list's identifier.
+    // "filel": the table engine's base name.
+    // The controlled-list columns.
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/FileList_members.inc"
     using FileList_operations::files;
     using FileList_operations::find;
 
@@ -59,9 +61,6 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then both indexes are emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "filel" followed by the table id of the list's identifier.
-    String tableName() override;
     // The system's project; null without one.
     TableOwner* tableOwner() override;
 
@@ -88,13 +87,6 @@ public:
     int add(const File& file);
     // file leaves both indexes after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const File& file);
-
-    // "filel": the table engine's base name.
-    static const char* tableBaseName();
-    // The controlled-list columns.
-    static void describeColumns(DatabaseObject& row);
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static FileList fromRow(const DatabaseObject& row);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

@@ -60,22 +60,18 @@ public:
     ~FilePropertyReference_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // PropertyReference_proxy's columns, then the own ones
+    // (repository/generated/FilePropertyReference.orb).
+    // "fipropref" followed by the table id of the identifier.
+    // "fipropref": the table engine's base name.
+    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // read from the row (and entering the cache) when it is not yet fetched or stale.
+#include "repository/rows/FilePropertyReference_members.inc"
 
     // Message 112021 with the file and the system version.
     String fullName() override;
-    // PropertyReference_proxy's columns, then the own ones
-    // (repository/generated/FilePropertyReference.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
     // PropertyReference_proxy's; then status 2, file and version null.
     void clearCache() override;
-    // "fipropref" followed by the table id of the identifier.
-    String tableName() override;
     // The project of the system version; null without one.
     TableOwner* tableOwner() override;
 
@@ -102,11 +98,6 @@ public:
     // Refers to file from now on: 0 or -1.
     int setRefFile(const File& file);
 
-    // "fipropref": the table engine's base name.
-    static const char* tableBaseName();
-    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
-    // read from the row (and entering the cache) when it is not yet fetched or stale.
-    static FilePropertyReference fromRow(const DatabaseObject& row);
     // The references of the file's project that follow file, and those fixed to version: the
     // count, or -1 after 112159.
     static int countFileRefs(const File& file);

@@ -50,9 +50,12 @@ public:
     ~FileVersionList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "filevl" followed by the table id of the identifier.
+    // "filevl": the table engine's base name.
+    // The controlled list's columns.
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
+    // from the row when it is not yet fetched or stale.
+#include "repository/rows/FileVersionList_members.inc"
 
     // The version list's, then the index is emptied (also what unloading runs).
     void clearCache() override;
@@ -74,22 +77,11 @@ public:
     // The file's; null without a file.
     System system() override;
     Project project() override;
-    // "filevl" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // version joins the list (insert right, new-child rights) and the index: 0 or -1.
     int add(const FileVersion& version);
-
-    // "filevl": the table engine's base name.
-    static const char* tableBaseName();
-    // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row);
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
-    // from the row when it is not yet fetched or stale.
-    static FileVersionList fromRow(const DatabaseObject& row);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

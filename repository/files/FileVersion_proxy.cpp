@@ -15,6 +15,7 @@
 #include "repository/core/CatalogueText.h"
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ProjectCalls.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/SystemCalls.h"
 #include "repository/core/TableOwner.h"
@@ -326,19 +327,7 @@ int FileVersion_proxy::removeReferences() {
 // holds it, and with it that version's other links.
 int FileVersion_proxy::removeSavedGroupLinks() {
     ORB_Sequence<SavedGroupFileLink> links;
-    DatabaseObject row;
-    SavedGroupFileLink_proxy::describeColumns(row);
-    const String table = projectTable(kSavedLinkTableBase);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kOfFileVersion, id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *links.at(links.length, 1) = SavedGroupFileLink_proxy::fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<SavedGroupFileLink_proxy>(projectTable(kSavedLinkTableBase), kOfFileVersion, id(), links) != 0) {
         raiseServerError(kMessageNotDestroyed, kModule, kLineSavedLinksUnread) << fullName();
         return -1;
     }
@@ -574,19 +563,7 @@ ORB_Sequence<FileVersion> FileVersion_proxy::derivedFileVersions() {
     }
     TransactionOnLevel level;
     if (level.begin() != 0) return derived;
-    DatabaseObject row;
-    describeColumns(row);
-    const String table = projectTable(tableBaseName());
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where(kOfFileBase, id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *derived.at(derived.length, 1) = fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<FileVersion_proxy>(projectTable(tableBaseName()), kOfFileBase, id(), derived) != 0) {
         const String fileName = holder == nullptr ? String() : holder->fullName();
         raiseServerError(kMessageNotRead, kModule, kLineDerivedUnread)
             << catalogueTextWith(kMessageVersionsText, fileName);

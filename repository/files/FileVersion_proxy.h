@@ -83,9 +83,13 @@ public:
     ~FileVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "filev" followed by the table id of the identifier.
+    // "filev": the table's base name.
+    // The controlled object's columns, the version's, then the three above.
+    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // factory's; a version not yet fetched or stale takes the row (joining the cache). Null
+    // when no file version results.
+#include "repository/rows/FileVersion_members.inc"
     // The dispatch reaches these through the interface, not a like-named member of a
     // hand-written base.
     using FileVersion_operations::baseFileVersion;
@@ -213,11 +217,8 @@ public:
     // cannot be removed.
     int destroy() override;
 
-    // "filev" followed by the table id of the identifier.
-    String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // The history of the file in the system's directory, keyed by the version's FSName: 1,
     // or 0 when the row cannot be loaded.
@@ -228,14 +229,6 @@ public:
     // after the version moved to another file; nothing moves on disk.
     void followFile();
 
-    // "filev": the table's base name.
-    static const char* tableBaseName();
-    // The controlled object's columns, the version's, then the three above.
-    static void describeColumns(DatabaseObject& row);
-    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the
-    // factory's; a version not yet fetched or stale takes the row (joining the cache). Null
-    // when no file version results.
-    static FileVersion fromRow(const DatabaseObject& row);
     // The keys of the version list's index, the version fetched first when not yet fetched;
     // null for a null handle.
     static KeyedValue<Config>* configKey(const FileVersion& version);

@@ -77,9 +77,13 @@ public:
     ~File_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "file" followed by the table id of the identifier.
+    // "file": the table's base name.
+    // The controlled-object columns, then the six above.
+    // The file of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
+    // a file not yet fetched or stale takes the row (joining the cache). Null when no proxy
+    // results.
+#include "repository/rows/File_members.inc"
 
     // The stored values, the row loaded first; "", 0 or null handles when that fails. name()
     // is the item's own name ("" without item).
@@ -144,25 +148,14 @@ public:
     KeyedValue<FileType>& typeKey() override;
     KeyedValue<Item>& itemKey() override;
 
-    // "file" followed by the table id of the identifier.
-    String tableName() override;
     // The system's project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The text of makeFullName(qualified name, type).
     String fullName() override;
     // The system's corporate, and its project as the level rights are evaluated against.
     Corporate corporate() override;
     SecurityLevel securityLevel() override;
 
-    // "file": the table's base name.
-    static const char* tableBaseName();
-    // The controlled-object columns, then the six above.
-    static void describeColumns(DatabaseObject& row);
-    // The file of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
-    // a file not yet fetched or stale takes the row (joining the cache). Null when no proxy
-    // results.
-    static File fromRow(const DatabaseObject& row);
     // Message 112020 with the name, then the type.
     static FullName makeFullName(const String& name, const FileType& type);
     // The keys, the file fetched first when not yet fetched; null for a null handle.

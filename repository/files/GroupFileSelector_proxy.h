@@ -41,9 +41,10 @@ public:
     ~GroupFileSelector_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "grpfisel" followed by the table id of the identifier.
+    // The row's columns in table order (repository/generated/GroupFileSelector.orb).
+    // "grpfisel": the table engine's base name.
+#include "repository/rows/GroupFileSelector_members.inc"
 
     // Message 112022 with the group version, the item type, the flag names and the file types;
     // "" when the selector cannot be loaded.
@@ -53,22 +54,13 @@ public:
     GroupVersion groupVersion() override;
     // The group version's project; null without a group version.
     Project project() override;
-    // "grpfisel" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    // The row's columns in table order (repository/generated/GroupFileSelector.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
     // Not fetched, no group version, no flags, no file types; the item type text stays.
     void unload() override;
     // -1 without a message for flags 0, flags with bit 1, or no file type; else the insert.
     int insertRow() override;
 
-    // "grpfisel": the table engine's base name.
-    static const char* tableBaseName();
     // The selector of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
     // read from the row when it is not yet fetched or stale.
     static GroupFileSelector fromRow(const DatabaseObject& row);

@@ -56,18 +56,14 @@ public:
     ~GroupFilter_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The row's columns in table order (repository/generated/GroupFilter.orb).
+    // "grpfilter" followed by the table id of the identifier.
+    // "grpfilter": the table engine's base name.
+#include "repository/rows/GroupFilter_members.inc"
 
     // Message 112023 with the type text and the four texts; "" when the filter cannot be
     // loaded.
     String fullName() override;
-    // The row's columns in table order (repository/generated/GroupFilter.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
 
     // The type after loading (the field as it is when loading fails).
     FilterType filterType() override;
@@ -86,8 +82,6 @@ public:
     int match(const GroupVersion& version) override;
     int match(const WorkItem& workItem) override;
 
-    // "grpfilter" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
     int deleteRow() override;
@@ -111,8 +105,6 @@ public:
     // The FullName message 112023 with the five texts in this order.
     static FullName fullName(const String& typeText, const String& namePattern, const String& typePattern,
                              const String& propName, const String& propPattern);
-    // "grpfilter": the table engine's base name.
-    static const char* tableBaseName();
     // The filter of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static GroupFilter fromRow(const DatabaseObject& row);

@@ -30,17 +30,8 @@ public:
     ~GroupGroupLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The row, generated from the description.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
-    String tableName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
+#include "repository/rows/GroupGroupLink_members.inc"
 
     // The subgroup; null when the link cannot be loaded.
     Group subgroup() override { return member(); }

@@ -35,9 +35,10 @@ public:
     ~GroupItemSelector_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "grpitsel" followed by the table id of the identifier.
+    // The row's columns in table order (repository/generated/GroupItemSelector.orb).
+    // "grpitsel": the table engine's base name.
+#include "repository/rows/GroupItemSelector_members.inc"
 
     // Message 112024 with the group version, after loading.
     String fullName() override;
@@ -47,20 +48,11 @@ public:
     GroupVersion groupVersion() override;
     // The group version's project; null without a group version.
     Project project() override;
-    // "grpitsel" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    // The row's columns in table order (repository/generated/GroupItemSelector.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
     // Not fetched, no group version, qualified type 1; the type texts stay.
     void unload() override;
 
-    // "grpitsel": the table engine's base name.
-    static const char* tableBaseName();
     // The selector of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
     // read from the row when it is not yet fetched or stale.
     static GroupItemSelector fromRow(const DatabaseObject& row);

@@ -45,9 +45,11 @@ public:
     ~GroupList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "groupl" followed by the table id of the list's identifier.
+    // "groupl": the table engine's base name.
+    // The controlled-list columns.
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/GroupList_members.inc"
     using GroupList_operations::find;
     using GroupList_operations::groups;
 
@@ -55,9 +57,6 @@ public:
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "groupl" followed by the table id of the list's identifier.
-    String tableName() override;
     // The system's project; null without one.
     TableOwner* tableOwner() override;
 
@@ -82,13 +81,6 @@ public:
     int add(const Group& group);
     // group leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const Group& group);
-
-    // "groupl": the table engine's base name.
-    static const char* tableBaseName();
-    // The controlled-list columns.
-    static void describeColumns(DatabaseObject& row);
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static GroupList fromRow(const DatabaseObject& row);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

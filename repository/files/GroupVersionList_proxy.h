@@ -60,9 +60,10 @@ public:
     ~GroupVersionList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "groupvl" followed by the table id of the identifier.
+    // The controlled list's columns.
+    // "groupvl": the table engine's base name.
+#include "repository/rows/GroupVersionList_members.inc"
 
     // The version list's, then the index is emptied (also what unloading runs).
     void clearCache() override;
@@ -79,13 +80,8 @@ public:
     // The group's; null without a group.
     System system() override;
     Project project() override;
-    // "groupvl" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
-    // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
     // The list's row, then its members; a failure of the members is reported, the row stays
     // read.
     int selectById() override;
@@ -93,8 +89,6 @@ public:
     // version joins the list (insert right, new-child rights) and the index: 0 or -1.
     int add(const GroupVersion& version);
 
-    // "groupvl": the table engine's base name.
-    static const char* tableBaseName();
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static GroupVersionList fromRow(const DatabaseObject& row);

@@ -81,9 +81,13 @@ public:
     ~Group_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "group" followed by the table id of the identifier.
+    // "group": the table's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The group of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
+    // a group not yet fetched or stale takes the row (joining the cache). Null when no proxy
+    // results.
+#include "repository/rows/Group_members.inc"
 
     // The stored values, the row loaded first; "" or null handles when that fails.
     using GroupNames::name;
@@ -125,8 +129,6 @@ public:
     // The system's group list; null without a system.
     ControlledList ownerList() override;
 
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // No system, list or saved group; the name keeps its value, its entries re-file.
     void clearCache() override;
     // The version list (made here) and its row, then the group's row: 0 or -1 (112133 when the
@@ -142,11 +144,8 @@ public:
     // The name key (GroupKeyCalls), the group fetched first when not yet fetched.
     KeyedValue<String>& nameKey() override;
 
-    // "group" followed by the table id of the identifier.
-    String tableName() override;
     // The system's project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The text of makeFullName(name()).
     String fullName() override;
     // The system's corporate, and its project's security level (the project itself), at which
@@ -154,14 +153,6 @@ public:
     Corporate corporate() override;
     SecurityLevel securityLevel() override;
 
-    // "group": the table's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The group of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
-    // a group not yet fetched or stale takes the row (joining the cache). Null when no proxy
-    // results.
-    static Group fromRow(const DatabaseObject& row);
     // Message 112026 with the name.
     static FullName makeFullName(const String& name);
     // The name key of group, fetched first when not yet fetched; null for a null handle.

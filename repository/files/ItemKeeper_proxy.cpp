@@ -20,6 +20,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/OBIDSet.h"
 #include "repository/core/ProjectCalls.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/Transaction.h"
@@ -129,19 +130,10 @@ ItemKeeper_proxy::WorkItemIndex& ItemKeeper_proxy::workItems() {
 
 int ItemKeeper_proxy::loadWorkItems() {
     clearCache();
-    DatabaseObject row;
-    WorkItem_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(finderTable(kKeeperWorkItemTable).chars());
-    db.where("c_owner = ", id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const WorkItem workItem = WorkItem_proxy::fromRow(row);
+    const auto take = [this](const WorkItem& workItem) {
         if (!workItem.isNull()) workItemIndex_.addAll(workItem);
-    }
-    if (db.status() < 0) {
+    };
+    if (forEachSelectedRow<WorkItem_proxy>(finderTable(kKeeperWorkItemTable), "c_owner = ", id(), take) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineLoad) << itemKeeperTexts::keeperText(ItemKeeper(this));
         return -1;
     }

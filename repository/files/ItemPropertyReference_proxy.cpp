@@ -17,6 +17,7 @@
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "repository/core/PropertyReferenceStore_proxy.h"
 #include "repository/core/PropertyValue_proxy.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -47,18 +48,7 @@ String referenceTableOf(const Item& item) {
 
 // Appends to found the references in table to candidate: 0, or -1 when the query failed.
 int selectReferencesTo(const String& table, const Item& candidate, ORB_Sequence<ItemPropertyReference>& found) {
-    DatabaseObject row;
-    ItemPropertyReference_proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("c_refitem = ", candidate.get()->id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *found.at(found.length, 1) = ItemPropertyReference_proxy::fromRow(row);
-    }
-    return db.status() < 0 ? -1 : 0;
+    return appendSelectedRows<ItemPropertyReference_proxy>(table, "c_refitem = ", candidate.get()->id(), found);
 }
 
 // The item kind of the property reference lists.

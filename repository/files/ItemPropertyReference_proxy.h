@@ -51,18 +51,16 @@ public:
     ~ItemPropertyReference_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // PropertyReference_proxy's columns, then the own ones
+    // (repository/generated/ItemPropertyReference.orb).
+    // "itpropref" followed by the table id of the identifier.
+    // "itpropref": the table engine's base name.
+    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // read from the row (and entering the cache) when it is not yet fetched or stale.
+#include "repository/rows/ItemPropertyReference_members.inc"
 
     // Message 112030 with the referred item, the referred object and the system version.
     String fullName() override;
-    // PropertyReference_proxy's columns, then the own ones
-    // (repository/generated/ItemPropertyReference.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
     // PropertyReference_proxy's; then status 2, and no store, object or item until the row is
     // read again.
     void clearCache() override;
@@ -98,8 +96,6 @@ public:
     // 112254, when the status is not 1 or there is no store).
     int snapshot(const ConfigVersion& ctx) override;
 
-    // "itpropref" followed by the table id of the identifier.
-    String tableName() override;
     // The project of the system version; null without one.
     TableOwner* tableOwner() override;
 
@@ -115,11 +111,6 @@ public:
     // (none without one): 0 or -1.
     int takeSnapshot(const ConfigVersion& ctx);
 
-    // "itpropref": the table engine's base name.
-    static const char* tableBaseName();
-    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
-    // read from the row (and entering the cache) when it is not yet fetched or stale.
-    static ItemPropertyReference fromRow(const DatabaseObject& row);
     // The references of item's project to the items item qualifies (in the order of
     // Item_proxy::subItems), then to item itself; after 112159 (the text "item property
     // references") those read before the failure.

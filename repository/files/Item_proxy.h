@@ -76,9 +76,11 @@ public:
     ~Item_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "item" followed by the table id of the identifier.
+    // The base name of the table: "item".
+    // The bases' columns, then the class's own (generated from the description).
+    // The item of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/Item_members.inc"
 
     // itemText of the item's attributes as they are held.
     String fullName() override;
@@ -114,11 +116,8 @@ public:
     Item findItem(const String& name, const ItemType& type) override;
     Item findCreateItem(const String& name, const ItemType& type) override;
 
-    // "item" followed by the table id of the identifier.
-    String tableName() override;
     // The project's table owner; null when the item cannot be loaded.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     void writeRow(DatabaseObject& row) override;
     void readRow(const DatabaseObject& row) override;
     // Drops the fetched state, name, type and qualifier (the project stays) and tells the
@@ -131,12 +130,6 @@ public:
     // the entry.
     void touchCache() override;
 
-    // The base name of the table: "item".
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The item of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static Item fromRow(const DatabaseObject& row);
     // The item name of a spaced name: 0, or -1 after 112219, 112220 or 112221. When nothing
     // is dropped, itemName shares spacedName's buffer.
     static int checkName(const String& spacedName, String& itemName);

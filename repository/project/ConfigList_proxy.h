@@ -33,7 +33,10 @@
 class ConfigList_proxy : public virtual ControlledList_proxy, public virtual ConfigList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "configl" followed by the table id of the identifier.
+    // "configl": the table engine's base name.
+#include "repository/rows/ConfigList_members.inc"
     using ConfigIndex = AutoIndex<Config, String>;
 
     // An existing list, not yet fetched.
@@ -44,18 +47,10 @@ public:
     explicit ConfigList_proxy(const Project& project);
     ~ConfigList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // listFullName of the project.
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "configl" followed by the table id of the identifier.
-    String tableName() override;
     // The project, fetched first when not yet fetched; null without one.
     TableOwner* tableOwner() override;
 
@@ -80,8 +75,6 @@ public:
     // config leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const Config& config);
 
-    // "configl": the table engine's base name.
-    static const char* tableBaseName();
     // Message 112003 with the project: how messages name the list.
     static FullName listFullName(const Project& project);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read

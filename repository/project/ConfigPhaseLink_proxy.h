@@ -53,30 +53,19 @@ public:
     ~ConfigPhaseLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The link object's part, then the own columns (repository/generated/ConfigPhaseLink.orb).
-    void writeRow(DatabaseObject& row) override;
     // The same order; phase and phase version through their keys, so that the indexes follow.
-    void readRow(const DatabaseObject& row) override;
+    // "cnfphlink" followed by the table id of the link's identifier, without loading.
+    // "cnfphlink": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/ConfigPhaseLink_members.inc"
 
     // The row loaded first; null handles when it cannot be.
     ConfigVersion configVersion() override { return heldOwner(); }
     Phase phase() override { return heldObject(); }
     PhaseVersion phaseVersion() override { return heldVersion(); }
 
-    // "cnfphlink" followed by the table id of the link's identifier, without loading.
-    String tableName() override;
-    void describeRow(DatabaseObject& row) override;
-
-    // "cnfphlink": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static ConfigPhaseLink fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).
     static ConfigPhaseLink handleFromRow(ConfigPhaseLink_proxy* proxy, const DatabaseObject& row);
     // Message 112009 with the configuration version, then the phase version ("?" for null).

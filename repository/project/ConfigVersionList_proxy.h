@@ -38,7 +38,10 @@
 class ConfigVersionList_proxy : public VersionList_proxy, public virtual ConfigVersionList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "configvl" followed by the table id of the identifier.
+    // "configvl": the table engine's base name.
+#include "repository/rows/ConfigVersionList_members.inc"
     using VersionIndex = AutoIndex<ConfigVersion, VersionNumber>;
 
     // An existing list, not yet fetched.
@@ -49,16 +52,8 @@ public:
     explicit ConfigVersionList_proxy(const Config& config);
     ~ConfigVersionList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // VersionList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "configvl" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
 
@@ -84,8 +79,6 @@ public:
     // version joins the list (insert permission, new-child rights) and the index: 0 or -1.
     int add(const ConfigVersion& version);
 
-    // "configvl": the table engine's base name.
-    static const char* tableBaseName();
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static ConfigVersionList fromRow(const DatabaseObject& row);

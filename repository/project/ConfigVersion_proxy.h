@@ -78,9 +78,11 @@ public:
     ~ConfigVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "configv": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
+    // factory makes, read from the row when it is not yet fetched or stale.
+#include "repository/rows/ConfigVersion_members.inc"
 
     // The dispatch reaches these through the interface, not a like-named member of a
     // hand-written base.
@@ -96,10 +98,8 @@ public:
 
     // ---- the row ----
     // "configv" followed by the table id of the version's identifier, without loading.
-    String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The controlled object's, the level version's and the version's parts, then the link list
     // (the nil identifier for a null handle).
     void writeRow(DatabaseObject& row) override;
@@ -205,13 +205,6 @@ public:
     ConfigVersion derive() override;
     int copy(const ConfigVersion& other) override;
 
-    // "configv": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
-    // factory makes, read from the row when it is not yet fetched or stale.
-    static ConfigVersion fromRow(const DatabaseObject& row);
     // proxy read from row when it is not yet fetched or stale (joining the cache), as a
     // handle; null for a null proxy. Nothing in the system calls it; it completes the class's
     // interface.

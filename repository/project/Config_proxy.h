@@ -61,9 +61,10 @@ public:
     ~Config_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "config": the table engine's base name.
+    // The configuration of a fetched row: the proxy the ORB holds for its "c_id", else a new
+    // one, read from the row when it is not yet fetched or stale.
+#include "repository/rows/Config_members.inc"
 
     // ---- attributes (after fetching; "" or null when the row cannot be loaded) ----
     String name() override;
@@ -95,10 +96,8 @@ public:
     int name(const String& newName) override;
 
     // ---- the configuration's part of the bases ----
-    String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // configFullName of the name as held.
     String fullName() override;
     Corporate corporate() override;
@@ -120,12 +119,6 @@ public:
     // the configuration when the version list refused them).
     int copyRights(const RightsIndex& rights) override;
 
-    // "config": the table engine's base name.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    // The configuration of a fetched row: the proxy the ORB holds for its "c_id", else a new
-    // one, read from the row when it is not yet fetched or stale.
-    static Config fromRow(const DatabaseObject& row);
     // The name key, the configuration fetched first when not yet fetched: the key of the
     // configuration list's index. Null for a null handle.
     static KeyedValue<String>* nameKey(const Config& config);

@@ -34,7 +34,10 @@
 class PhaseList_proxy : public virtual ControlledList_proxy, public virtual PhaseList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "phasel" followed by the table id of the identifier.
+    // "phasel": the table engine's base name.
+#include "repository/rows/PhaseList_members.inc"
     using PhaseIndex = AutoIndex2<Phase, String, String>;
 
     // An existing list, not yet fetched.
@@ -45,18 +48,10 @@ public:
     explicit PhaseList_proxy(const Project& project);
     ~PhaseList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // listFullName of the project.
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "phasel" followed by the table id of the identifier.
-    String tableName() override;
     // The project, fetched first when not yet fetched; null without one.
     TableOwner* tableOwner() override;
 
@@ -86,8 +81,6 @@ public:
     // phase leaves the index after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const Phase& phase);
 
-    // "phasel": the table engine's base name.
-    static const char* tableBaseName();
     // The text of message 112038 with the project: how messages name the list.
     static String listFullName(const Project& project);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read

@@ -96,17 +96,9 @@ public:
     ~PhaseSystemLinkList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The row (the controlled list's columns), generated from the description.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
-    String tableName() override;
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static PhaseSystemLinkList fromRow(const DatabaseObject& row);
+#include "repository/rows/PhaseSystemLinkList_members.inc"
 
     // The owner as a phase version (null when it is none); no permission check.
     PhaseVersion phaseVersion() override { return listOwner(); }

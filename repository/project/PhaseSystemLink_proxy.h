@@ -55,31 +55,20 @@ public:
     ~PhaseSystemLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The link object's part, then the own columns (repository/generated/PhaseSystemLink.orb).
-    void writeRow(DatabaseObject& row) override;
     // The same order; system and system version through their keys, so that the indexes
     // follow.
-    void readRow(const DatabaseObject& row) override;
+    // "phsyslink" followed by the table id of the link's identifier, without loading.
+    // "phsyslink": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/PhaseSystemLink_members.inc"
 
     // The row loaded first; null handles when it cannot be.
     PhaseVersion phaseVersion() override { return heldOwner(); }
     System system() override { return heldObject(); }
     SystemVersion systemVersion() override { return heldVersion(); }
 
-    // "phsyslink" followed by the table id of the link's identifier, without loading.
-    String tableName() override;
-    void describeRow(DatabaseObject& row) override;
-
-    // "phsyslink": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static PhaseSystemLink fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache); a present
     // link keeps its image.
     static PhaseSystemLink handleFromRow(PhaseSystemLink_proxy* proxy, const DatabaseObject& row);

@@ -38,7 +38,10 @@
 class PhaseVersionList_proxy : public VersionList_proxy, public virtual PhaseVersionList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "phasevl" followed by the table id of the identifier.
+    // "phasevl": the table engine's base name.
+#include "repository/rows/PhaseVersionList_members.inc"
     using VersionIndex = AutoIndex2<PhaseVersion, Config, VersionNumber>;
 
     // An existing list, not yet fetched.
@@ -49,16 +52,8 @@ public:
     explicit PhaseVersionList_proxy(const Phase& phase);
     ~PhaseVersionList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // VersionList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "phasevl" followed by the table id of the identifier.
-    String tableName() override;
     // The project's tables; null without a project.
     TableOwner* tableOwner() override;
 
@@ -88,8 +83,6 @@ public:
     // The list's part alone.
     using ControlledList_proxy::insert;
 
-    // "phasevl": the table engine's base name.
-    static const char* tableBaseName();
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
     // from the row when it is not yet fetched or stale.
     static PhaseVersionList fromRow(const DatabaseObject& row);

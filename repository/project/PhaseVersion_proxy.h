@@ -102,9 +102,9 @@ public:
     ~PhaseVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "phasev": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/PhaseVersion_members.inc"
 
     // The dispatch reaches these through the interface, not a like-named member of a
     // hand-written base.
@@ -134,10 +134,8 @@ public:
 
     // ---- the row ----
     // "phasev" followed by the table id of the version's identifier, without loading.
-    String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // The controlled object's, the level version's and the version's parts, then the
     // configuration and the link list (nil identifiers for null handles).
     void writeRow(DatabaseObject& row) override;
@@ -269,14 +267,9 @@ public:
     // The configuration key, which the phase version list indexes.
     KeyedValue<Config>* configKey() override { return &configuration_; }
 
-    // "phasev": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
     // factory makes (none while the class is abstract), read from the row when it is not yet
     // fetched or stale.
-    static PhaseVersion fromRow(const DatabaseObject& row);
     static PhaseVersion handleFromRow(PhaseVersion_proxy* proxy, const DatabaseObject& row);
     // The keys of the phase version lists' index, the version fetched first when not yet
     // fetched. Null for a null handle.

@@ -74,9 +74,10 @@ public:
     ~Phase_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "phase": the table engine's base name.
+    // The phase of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
+    // from the row when it is not yet fetched or stale.
+#include "repository/rows/Phase_members.inc"
 
     // ---- attributes (after fetching; "" or null when the row cannot be loaded) ----
     String name() override;
@@ -138,10 +139,8 @@ public:
     int setNext(const Phase& phase);
 
     // ---- the phase's part of the bases ----
-    String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // phaseFullName of the name and type as held.
     String fullName() override;
     Corporate corporate() override;
@@ -165,12 +164,6 @@ public:
     // phase when a list refused them).
     int copyRights(const RightsIndex& rights) override;
 
-    // "phase": the table engine's base name.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    // The phase of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
-    // from the row when it is not yet fetched or stale.
-    static Phase fromRow(const DatabaseObject& row);
     // The name and type keys, the phase fetched first when not yet fetched.
     static KeyedValue<String>* nameKey(const Phase& phase);
     static KeyedValue<String>* typeKey(const Phase& phase);

@@ -30,7 +30,12 @@
 class ProjectList_proxy : public virtual ControlledList_proxy, public virtual ProjectList_operations {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // "projectl" followed by the table id of the identifier.
+    // "projectl": the table engine's base name.
+    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
+    // the row and entered in the cache when it was not yet fetched or stale.
+#include "repository/rows/ProjectList_members.inc"
     using ProjectIndex = AutoIndex<Project, String>;
 
     // An existing list, not yet fetched.
@@ -41,18 +46,10 @@ public:
     explicit ProjectList_proxy(const Corporate& corporate);
     ~ProjectList_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // listFullName of the corporate.
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "projectl" followed by the table id of the identifier.
-    String tableName() override;
     // The corporate's table owner, the corporate fetched first when not yet fetched.
     TableOwner* tableOwner() override;
 
@@ -80,13 +77,8 @@ public:
     // project leaves the list; it is not destroyed: 0 or -1.
     int remove(const Project& project);
 
-    // "projectl": the table engine's base name.
-    static const char* tableBaseName();
     // The text of message 112041 with the corporate: how messages name the list.
     static String listFullName(const Corporate& corporate);
-    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
-    // the row and entered in the cache when it was not yet fetched or stale.
-    static ProjectList fromRow(const DatabaseObject& row);
 
 private:
     // Where this class raises its errors: its module and the raise sites' lines.

@@ -108,9 +108,10 @@ public:
     ~Project_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "project": the table engine's base name.
+    // The project of a fetched row: the proxy the ORB holds for its "c_id", else one made by
+    // the class factory; null when none results.
+#include "repository/rows/Project_members.inc"
 
     // ---- attributes (after fetching; "", null or "." when the row cannot be loaded) ----
     String name() override;
@@ -174,9 +175,7 @@ public:
     int checkConfigVersions(const Version& version, int linkStatus) override;
 
     // ---- the project's part of the bases ----
-    String tableName() override;
     TableOwner* tableOwner() override { return this; }
-    void describeRow(DatabaseObject& row) override;
     // 112042 with name().
     String fullName() override;
     Corporate corporate() override;
@@ -303,12 +302,6 @@ public:
     // The corporate's custom level version, the next level outward (the context unused).
     CustomLevelVersion enclosingLevelVersion(const ConfigVersion& context) override;
 
-    // "project": the table engine's base name.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    // The project of a fetched row: the proxy the ORB holds for its "c_id", else one made by
-    // the class factory; null when none results.
-    static Project fromRow(const DatabaseObject& row);
     // The name key, the project fetched first when not yet fetched: the project list's index.
     static KeyedValue<String>* nameKey(const Project& project);
     // The text of message 112042 with the name: how messages name a project.

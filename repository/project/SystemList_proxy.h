@@ -39,7 +39,9 @@ class SystemList_proxy : public virtual ControlledList_proxy,
                          public SystemListCalls {
 public:
     // The row, generated from the description.
-    static void describeColumns(DatabaseObject& row);
+    // "systeml" followed by the table id of the identifier.
+    // "systeml": the table engine's base name.
+#include "repository/rows/SystemList_members.inc"
     using NameIndex = AutoIndex2<System, String, String>;
     using ItemIndex = AutoIndex2<System, Item, String>;
 
@@ -52,18 +54,12 @@ public:
     ~SystemList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
     using ControlledList_proxy::insert;
 
     // listFullName of the phase.
     String fullName() override;
     // ControlledList_proxy's, then both indexes are emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "systeml" followed by the table id of the identifier.
-    String tableName() override;
     // The phase's project, fetched first when not yet fetched; null without one.
     TableOwner* tableOwner() override;
 
@@ -89,8 +85,6 @@ public:
     // system leaves both indexes after the modify-list check; it is not destroyed: 0 or -1.
     int remove(const System& system);
 
-    // "systeml": the table engine's base name.
-    static const char* tableBaseName();
     // The text of message 112062 with the phase: how messages name the list.
     static String listFullName(const Phase& phase);
     // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read

@@ -75,9 +75,10 @@ public:
     ~System_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "system": the table engine's base name.
+    // The system of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // read from the row when it is not yet fetched or stale.
+#include "repository/rows/System_members.inc"
 
     // ---- attributes (after fetching; "" or null when the row cannot be loaded) ----
     // The item's own name; "<no item>" without item.
@@ -162,10 +163,8 @@ public:
     int removeSavedGroup(const SavedGroup& savedGroup) override;
 
     // ---- the system's part of the bases ----
-    String tableName() override;
     // The project; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // fullName of the name and type.
     String fullName() override;
     Corporate corporate() override;
@@ -195,12 +194,6 @@ public:
     // stored: 0 or -1.
     int changeItem(const Item& item) override;
 
-    // "system": the table engine's base name.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    // The system of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
-    // read from the row when it is not yet fetched or stale.
-    static System fromRow(const DatabaseObject& row);
     // The item, type and name keys, the system fetched first when not yet fetched.
     static KeyedValue<Item>* itemKey(const System& system);
     static KeyedValue<String>* typeKey(const System& system);

@@ -6,11 +6,10 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
-#include "database/Database.h"
-#include "database/DatabaseObject.h"
 #include "orb/OBID.h"
 #include "repository/Version.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/version/Version_proxy.h"
 #include "templates/ORB_Sequence.h"
 
@@ -35,17 +34,7 @@ ORB_Sequence<Version> derivedAsVersions(Query query) {
 template <class Proxy, class Handle>
 int selectDerivedRows(const String& table, const OBID& base, ORB_Sequence<Handle>& derived) {
     if (table.isEmpty()) return -1;
-    DatabaseObject row;
-    Proxy::describeColumns(row);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("c_basev = ", base);
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const Handle version = Proxy::fromRow(row);
+    return forEachSelectedRow<Proxy>(table, "c_basev = ", base, [&derived](const Handle& version) {
         if (!version.isNull()) *derived.at(derived.length, 1) = version;
-    }
-    return db.status() >= 0 ? 0 : -1;
+    });
 }

@@ -50,19 +50,19 @@ public:
     ~ExternalLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The controlled object's part, then the own columns (repository/generated/ExternalLink.orb).
+    // The same order; name and type through their keys, so that the list's index follows.
+    // "extlink" followed by the table id of the link's identifier.
+    // The table's base name, for the conversion's restore.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/ExternalLink_members.inc"
 
     // fullName of systemVersion() and path().
     String fullName() override;
     // The system version's corporate and level; null handles without one.
     Corporate corporate() override;
     SecurityLevel securityLevel() override;
-    // The controlled object's part, then the own columns (repository/generated/ExternalLink.orb).
-    void writeRow(DatabaseObject& row) override;
-    // The same order; name and type through their keys, so that the list's index follows.
-    void readRow(const DatabaseObject& row) override;
     // The controlled object's part, no system version; the index entries filed under name
     // and type re-file at their index's next use.
     void clearCache() override;
@@ -83,18 +83,9 @@ public:
     int path(const PathName& newPath) override;
     int name(const String& newName) override;
 
-    // "extlink" followed by the table id of the link's identifier.
-    String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static ExternalLink fromRow(const DatabaseObject& row);
     // Message 112017 with the system version, then the path's full text.
     static FullName fullName(const SystemVersion& systemVersion, const PathName& path);
     // The name (type) key of link, fetched first when not yet fetched: the external link

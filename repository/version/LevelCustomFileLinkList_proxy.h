@@ -57,17 +57,16 @@ public:
     ~LevelCustomFileLinkList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "lvlcflinkl" followed by the table id of the list's identifier.
+    // The table's base name, for the conversion's restore.
+    // The controlled list's columns.
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/LevelCustomFileLinkList_members.inc"
 
     // fullName of the level version.
     String fullName() override;
     // ControlledList_proxy's, then every index emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "lvlcflinkl" followed by the table id of the list's identifier.
-    String tableName() override;
     // The level version's table owner; null without one.
     TableOwner* tableOwner() override;
 
@@ -97,12 +96,6 @@ public:
     // loses its context; it is not destroyed: 0 or -1.
     int removeMember(const ControlledObject& member) override;
 
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName();
-    // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row);
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static LevelCustomFileLinkList fromRow(const DatabaseObject& row);
     // Message 112033 with the level version.
     static FullName fullName(const CustomLevelVersion& levelVersion);
 

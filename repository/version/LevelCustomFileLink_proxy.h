@@ -53,15 +53,15 @@ public:
     ~LevelCustomFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The controlled object's part, then the own columns
     // (repository/generated/LevelCustomFileLink.orb).
-    void writeRow(DatabaseObject& row) override;
     // The same order; file and version through their keys, so that the list's indexes follow.
-    void readRow(const DatabaseObject& row) override;
+    // "lvlcflink" followed by the table id of the link's identifier.
+    // The table's base name, for the conversion's restore.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/LevelCustomFileLink_members.inc"
+
     // The controlled object's part, no level version; the index entries filed under the two
     // keys re-file at their index's next use.
     void clearCache() override {
@@ -77,16 +77,6 @@ public:
     CustomFile customFile() override { return ensureLoaded() == 0 ? file_.value() : CustomFile(); }
     CustomFileVersion customFileVersion() override { return heldVersion(); }
 
-    // "lvlcflink" followed by the table id of the link's identifier.
-    String tableName() override;
-    void describeRow(DatabaseObject& row) override;
-
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static LevelCustomFileLink fromRow(const DatabaseObject& row);
     // The keys of the level's link list, the link fetched first when not yet fetched: its
     // version, its file, and its file's name and type (the file fetched first). Null for a
     // null handle or a link without a file.

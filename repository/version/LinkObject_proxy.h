@@ -38,8 +38,9 @@ public:
 
     const std::type_info& typeId() const override { return typeid(LinkObject_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The controlled object's part, then "c_status" as an int.
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/LinkObject_members.inc"
 
     // The status, the row loaded first; 0 when it cannot be loaded.
     LinkObject::LinkStatus status() override;
@@ -52,14 +53,8 @@ public:
     virtual Version ownerVersion();
     virtual Version linkedVersion();
 
-    // The controlled object's part, then "c_status" as an int.
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The controlled object's part, then status 0.
     void clearCache() override;
-
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
 
 protected:
     // The part the most derived class builds with its bases.

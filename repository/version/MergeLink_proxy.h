@@ -35,7 +35,13 @@ class TableOwner;
 class MergeLink_proxy : public virtual PropertyObject_proxy, public virtual MergeLink_operations {
 public:
     // The row, generated from the description.
-    static const char* tableBaseName();
+    // Generated: typeId with the row code, castTo and packObject with the class file.
+    // The property object's part, then the five columns.
+    // "mergelink" followed by the table id of the link's identifier.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched "mergelink" row: the proxy the ORB holds for its "c_id", else a
+    // new one.
+#include "repository/rows/MergeLink_members.inc"
     // An existing link, not yet fetched.
     explicit MergeLink_proxy(const OBID& id);
     // The link of a result row; the row is read when read is not 0.
@@ -45,18 +51,10 @@ public:
     MergeLink_proxy(const Version& from, const Version& to);
     ~MergeLink_proxy() override;
 
-    // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // fullName of the link's two versions.
     String fullName() override;
     // The to version's corporate; null without a to version.
     Corporate corporate() override;
-    // The property object's part, then the five columns.
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The property object's part (state 1), no creator, time 0, no comments; the index entries
     // filed under from and to re-file at the index's next use.
     void clearCache() override;
@@ -76,17 +74,9 @@ public:
     // Sets the comments in memory; the row is not written.
     void comments(const String& text);
 
-    // "mergelink" followed by the table id of the link's identifier.
-    String tableName() override;
     // The to version's table owner; null without a to version.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched "mergelink" row: the proxy the ORB holds for its "c_id", else a
-    // new one.
-    static MergeLink fromRow(const DatabaseObject& row);
     // The from (to) key of link, fetched first when not yet fetched: the merge link list's
     // index keys. Null for a null handle.
     static KeyedValue<Version>* fromKey(const MergeLink& link);

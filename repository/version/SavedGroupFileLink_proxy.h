@@ -43,16 +43,17 @@ public:
     ~SavedGroupFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The repository object's part, then the own columns
+    // (repository/generated/SavedGroupFileLink.orb).
+    // "sgrfilink" followed by the table id of the identifier.
+    // "sgrfilink": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
+    // handleFromRow then reads the row into it.
+#include "repository/rows/SavedGroupFileLink_members.inc"
 
     // The text of fullName of the link's two versions.
     String fullName() override;
-    // The repository object's part, then the own columns
-    // (repository/generated/SavedGroupFileLink.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
 
     // Each fetches the link first and answers a null handle when that fails; system and
     // project are the saved group version's.
@@ -61,23 +62,13 @@ public:
     System system() override;
     Project project() override;
 
-    // "sgrfilink" followed by the table id of the identifier.
-    String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
     // Leaves the object cache (state 1), then drops both handles.
     void unload() override;
     // The same as unload.
     void clearCache() { unload(); }
 
-    // "sgrfilink": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
-    // handleFromRow then reads the row into it.
-    static SavedGroupFileLink fromRow(const DatabaseObject& row);
     // Message 112009 with the saved group version and then the file version: how messages
     // name a link.
     static FullName fullName(const SavedGroupVersion& savedGroupVersion, const FileVersion& fileVersion);

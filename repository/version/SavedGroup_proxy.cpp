@@ -11,6 +11,7 @@
 #include "repository/core/ControlledClass_proxy.h"
 #include "repository/core/FullName.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableOwner.h"
 #include "repository/core/TableText.h"
@@ -184,19 +185,7 @@ ORB_Sequence<SavedGroupVersion> SavedGroup_proxy::savedGroupVersions() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<SavedGroupVersion>();
     ORB_Sequence<SavedGroupVersion> versions;
-    DatabaseObject row;
-    SavedGroupVersion_proxy::describeColumns(row);
-    const String table = versionTable();
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(table.chars());
-    db.where("c_object = ", id());
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *versions.at(versions.length, 1) = SavedGroupVersion_proxy::fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<SavedGroupVersion_proxy>(versionTable(), "c_object = ", id(), versions) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineVersionsNotRead) << id().asString();
         return ORB_Sequence<SavedGroupVersion>();
     }

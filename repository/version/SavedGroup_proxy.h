@@ -65,17 +65,18 @@ public:
     ~SavedGroup_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The controlled part, then the own columns (repository/generated/SavedGroup.orb).
+    // "svdgrp" followed by the table id of the identifier.
+    // "svdgrp": the table engine's base name.
+    // The bases' columns, then the class's own (generated from the description).
+    // The saved group of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // factory's; a proxy not yet fetched or stale reads the row (joining the cache).
+#include "repository/rows/SavedGroup_members.inc"
 
     // The text of fullName of the name.
     String fullName() override;
     // The project's corporate; null without a project.
     Corporate corporate() override;
-    // The controlled part, then the own columns (repository/generated/SavedGroup.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // The controlled part's; the handles become null and the name's index holders re-file
     // it. The name keeps its value.
     void clearCache() override;
@@ -107,11 +108,8 @@ public:
     // name), another saved group's version with 112210 (the version, then the saved group),
     // with nothing destroyed.
     int removeVersion(const SavedGroupVersion& sgv) override;
-    // "svdgrp" followed by the table id of the identifier.
-    String tableName() override;
     // The project's table owner; null without a project.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // The saved group's corporate group; when it has none, the one its corporate makes or
     // finds for it under name, stored in the row, inside a transaction level. Null on
@@ -134,13 +132,6 @@ public:
                                     const ORB_Sequence<WorkItem>& workItems, const String& comment,
                                     const User& creator);
 
-    // "svdgrp": the table engine's base name.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The saved group of a fetched row: the proxy the ORB holds for its "c_id", else the
-    // factory's; a proxy not yet fetched or stale reads the row (joining the cache).
-    static SavedGroup fromRow(const DatabaseObject& row);
     // The text of message 112057 with the name: how messages name a saved group.
     static String fullName(const String& name);
 

@@ -48,15 +48,14 @@ public:
     ~SystemCorporateLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The controlled object's part, then the own columns
     // (repository/generated/SystemCorporateLink.orb).
-    void writeRow(DatabaseObject& row) override;
     // The same order; the corporate group version through its key, so that indexes follow.
-    void readRow(const DatabaseObject& row) override;
+    // "syscplink" followed by the table id of the link's identifier.
+    // The table's base name, for the conversion's restore.
+    // The bases' columns, then the class's own (generated from the description).
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/SystemCorporateLink_members.inc"
 
     // The row loaded first; null handles when it cannot be.
     CorporateGroupVersion corporateGroupVersion() override { return heldVersion(); }
@@ -67,16 +66,6 @@ public:
     System system() override;
     Project project() override;
 
-    // "syscplink" followed by the table id of the link's identifier.
-    String tableName() override;
-    void describeRow(DatabaseObject& row) override;
-
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static SystemCorporateLink fromRow(const DatabaseObject& row);
     // The keys of a system version's link list, the link fetched first when not yet fetched:
     // its corporate group version, and the name of that version's corporate group. Null for a
     // null handle or a link without a group.

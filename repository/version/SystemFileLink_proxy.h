@@ -48,17 +48,9 @@ public:
     ~SystemFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The row, generated from the description.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
-    String tableName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/SystemFileLink_members.inc"
 
     // The stored file and file version; null when the link cannot be loaded.
     File file() override { return heldObject(); }
@@ -67,8 +59,6 @@ public:
     // Moves the link to file (see above).
     void changeFile(const File& file);
 
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static SystemFileLink fromRow(const DatabaseObject& row);
     // Reads row into proxy when it is not yet fetched or stale (joining the cache).
     static SystemFileLink handleFromRow(SystemFileLink_proxy* proxy, const DatabaseObject& row);
     // The keys of the file link list, the link fetched first when not yet fetched: its file

@@ -45,17 +45,16 @@ public:
     ~SystemFileReferenceList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // "sysfirefl" followed by the table id of the list's identifier.
+    // The table's base name, for the conversion's restore.
+    // The controlled list's columns.
+    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/SystemFileReferenceList_members.inc"
 
     // fullName of the system version.
     String fullName() override;
     // ControlledList_proxy's, then the index is emptied.
     void clearCache() override;
-    void describeRow(DatabaseObject& row) override;
-    // "sysfirefl" followed by the table id of the list's identifier.
-    String tableName() override;
     // The project of the system version; null without one.
     TableOwner* tableOwner() override;
 
@@ -86,12 +85,6 @@ public:
     int remove(const SystemFileReference& reference);
     int removeMember(const ControlledObject& member) override;
 
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName();
-    // The controlled list's columns.
-    static void describeColumns(DatabaseObject& row);
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static SystemFileReferenceList fromRow(const DatabaseObject& row);
     // Message 112018 with the system version.
     static FullName fullName(const SystemVersion& systemVersion);
 

@@ -72,19 +72,19 @@ public:
     ~SystemFileReference_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The controlled object's part, then the columns in table order.
+    // The same order; name and type through their keys.
+    // "sysfiref" followed by the table id of the reference's identifier, without loading.
+    // The table's base name, for the conversion's restore.
+    // The bases' columns, then the class's own (generated from the description).
+    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/SystemFileReference_members.inc"
 
     // "" when the reference cannot be loaded, else the text of fullName below.
     String fullName() override;
     // The system version's (fetched first); null handles without one.
     Corporate corporate() override;
     SecurityLevel securityLevel() override;
-    // The controlled object's part, then the columns in table order.
-    void writeRow(DatabaseObject& row) override;
-    // The same order; name and type through their keys.
-    void readRow(const DatabaseObject& row) override;
     // The controlled object's part, null handles and status 0; name and type keep their
     // values, their index entries re-file at their index's next use.
     void clearCache() override;
@@ -122,18 +122,9 @@ public:
     // referred file, else -1 (also when the query fails); no message of its own.
     int isLinkedIn(const ConfigVersion& context);
 
-    // "sysfiref" followed by the table id of the reference's identifier, without loading.
-    String tableName() override;
     // The project, as the table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
-    // The table's base name, for the conversion's restore.
-    static const char* tableBaseName();
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
-    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static SystemFileReference fromRow(const DatabaseObject& row);
     // Message 112059 with the system version, the file, the file's system and the status's
     // text ("noStatus", "selected", "fixed", else "unknown").
     static FullName fullName(const SystemVersion& systemVersion, const File& file, int status);

@@ -41,24 +41,14 @@ public:
     ~SystemGroupLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
-
     // The row, generated from the description.
-    static const char* tableBaseName();
-    static void describeColumns(DatabaseObject& row);
-    void describeRow(DatabaseObject& row) override;
-    String tableName() override;
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
+    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+#include "repository/rows/SystemGroupLink_members.inc"
 
     // The stored group and group version; null when the link cannot be loaded.
     Group group() override { return heldObject(); }
     GroupVersion groupVersion() override { return heldVersion(); }
 
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
-    static SystemGroupLink fromRow(const DatabaseObject& row);
     // The keys of the group link list, the link fetched first when not yet fetched: its group
     // version and its group. Null for a null handle.
     static KeyedValue<GroupVersion>* groupVersionKey(const SystemGroupLink& link);

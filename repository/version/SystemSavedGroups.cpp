@@ -8,6 +8,7 @@
 #include "message/Messages112.h"
 #include "orb/ClassRegistry.h"
 #include "repository/core/HandleAccess.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -25,19 +26,7 @@ ORB_Sequence<SavedGroup> SystemSavedGroups::savedGroups() {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<SavedGroup>();
     ORB_Sequence<SavedGroup> found;
-    DatabaseObject row;
-    SavedGroup_proxy::describeColumns(row);
-    const String from = table();
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(from.chars());
-    db.where("c_system = ", handleId(system_));
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        *found.at(found.length, 1) = SavedGroup_proxy::fromRow(row);
-    }
-    if (db.status() < 0) {
+    if (appendSelectedRows<SavedGroup_proxy>(table(), "c_system = ", handleId(system_), found) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineListFailed) << objectHandle(system_.get());
         return ORB_Sequence<SavedGroup>();
     }

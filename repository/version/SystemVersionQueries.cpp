@@ -6,6 +6,7 @@
 #include "database/DatabaseObject.h"
 #include "message/Messages112.h"
 #include "repository/core/FullName.h"
+#include "repository/core/SelectedRows.h"
 #include "repository/core/ServerMessages.h"
 #include "repository/core/TableText.h"
 #include "repository/core/TransactionOnLevel.h"
@@ -160,21 +161,11 @@ ORB_Sequence<PhaseVersion> SystemVersionQueries::phaseVersions() {
 ORB_Sequence<SystemVersion> SystemVersionQueries::derivedSystemVersions(const String& systemText) {
     TransactionOnLevel level;
     if (level.begin() != 0) return ORB_Sequence<SystemVersion>();
-    DatabaseObject row;
-    SystemVersion_proxy::describeColumns(row);
-    const String versions = table(kQuerySystemVersionTable);
-    Database& db = theDatabase();
-    Query* query = db.newSelect();
-    db.selectRow(row);
-    db.from(versions.chars());
-    db.where(kQueryOfBase, version_.id());
     ORB_Sequence<SystemVersion> derived;
-    while (db.fetch(query) == 0) {
-        row.rewind();
-        const SystemVersion version = SystemVersion_proxy::fromRow(row);
+    const auto take = [&derived](const SystemVersion& version) {
         if (!version.isNull()) *derived.at(derived.length, 1) = version;
-    }
-    if (db.status() < 0) {
+    };
+    if (forEachSelectedRow<SystemVersion_proxy>(table(kQuerySystemVersionTable), kQueryOfBase, version_.id(), take) != 0) {
         raiseServerError(kMessageNotRead, kModule, kLineDerivedNotRead) << queryTextWith(kMessageVersionsText, systemText);
         return ORB_Sequence<SystemVersion>();
     }

@@ -72,8 +72,8 @@ public:
 
     const std::type_info& typeId() const override { return typeid(Version_proxy); }
     // Generated with the class file.
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The bases' columns, then the class's own (generated from the description).
+#include "repository/rows/Version_members.inc"
 
     // The stored values; after a failed load the empty number, 0, "", the time 0 or a null
     // handle (the load's messages are on the stack).
@@ -151,8 +151,6 @@ public:
     // The versioned object's security level, at which the version's rights count.
     SecurityLevel securityLevel() override;
 
-    // The bases' columns, then the class's own (generated from the description).
-    static void describeColumns(DatabaseObject& row);
     // The ten values appended in that order (nil identifiers for null handles).
     void writeRow(DatabaseObject& row) override;
     // The ten fields at the row's cursor: a nil "c_object" is fatal (110028), a nil "c_basev"

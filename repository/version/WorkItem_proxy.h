@@ -79,9 +79,13 @@ public:
     ~WorkItem_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    const std::type_info& typeId() const override;
-    void* castTo(const std::type_info& type) override;
-    void packObject(PackedObject& image) override;
+    // The property object's part, then the own columns (repository/generated/WorkItem.orb).
+    // "wrkitem" followed by the table id of the identifier.
+    // "wrkitem": the table engine's base name.
+    // The property object's column list, then the six columns of the row.
+    // The work item of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
+    // null when another class's object holds the identifier.
+#include "repository/rows/WorkItem_members.inc"
 
     // The text of makeFullName of the item and the owner; empty when the work item cannot be
     // loaded.
@@ -90,9 +94,6 @@ public:
     Corporate corporate() override;
     // 1 while the reuse count is 0, else 0; the work item is not fetched.
     int isChangeable() override;
-    // The property object's part, then the own columns (repository/generated/WorkItem.orb).
-    void writeRow(DatabaseObject& row) override;
-    void readRow(const DatabaseObject& row) override;
     // After a property change: the update time becomes now and the row is written again
     // (0 or -1).
     int touch() override;
@@ -131,11 +132,8 @@ public:
     // kept. Null when the work item cannot be loaded.
     ItemProperties properties();
 
-    // "wrkitem" followed by the table id of the identifier.
-    String tableName() override;
     // The owner's project's table owner; null without one.
     TableOwner* tableOwner() override;
-    void describeRow(DatabaseObject& row) override;
 
     // Changes the scope when the owner takes it (dropping the own properties for scope 2),
     // carries it down to the qualified declarations, then writes the row: 0 or -1. The
@@ -151,13 +149,6 @@ public:
     // properties on both sides or the same values by name and text; else -1.
     int compareDeclaration(const WorkItem& other);
 
-    // "wrkitem": the table engine's base name.
-    static const char* tableBaseName();
-    // The property object's column list, then the six columns of the row.
-    static void describeColumns(DatabaseObject& row);
-    // The work item of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
-    // null when another class's object holds the identifier.
-    static WorkItem fromRow(const DatabaseObject& row);
     // The item key of the work item, fetched first when it is not yet: the key of the
     // keepers' work-item indexes. Null for a null handle.
     static KeyedValue<Item>* itemKey(const WorkItem& workItem);

@@ -285,6 +285,20 @@ class Rows(unittest.TestCase):
     def test_a_root_whose_row_code_is_its_own_gets_none(self):
         self.assertFalse(os.path.exists(os.path.join(self.output, "case", "rows", "Root_row.inc")))
 
+    def test_the_members_file_declares_what_the_row_code_and_class_file_define_but_the_own(self):
+        members = [line.strip() for line in self.generated(os.path.join("rows", "Plate_members.inc")).split("\n")
+                   if line.startswith("    ")]
+        self.assertEqual(members, ["const std::type_info& typeId() const override;",
+                                   "void* castTo(const std::type_info& type) override;",
+                                   "void packObject(PackedObject& image) override;",
+                                   "static const char* tableBaseName();",
+                                   "static void describeColumns(DatabaseObject& row);",
+                                   "void describeRow(DatabaseObject& row) override;",
+                                   "String tableName() override;",
+                                   "void writeRow(DatabaseObject& row) override;",
+                                   "void readRow(const DatabaseObject& row) override;"])
+        self.assertFalse(os.path.exists(os.path.join(self.output, "case", "rows", "Root_members.inc")))
+
     def test_the_listing_holds_each_table_with_its_bases_columns(self):
         self.assertEqual(self.generated("columns.txt"),
                          "plate: c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_name VARCHAR(254), "
