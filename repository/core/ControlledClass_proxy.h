@@ -33,10 +33,10 @@ public:
     ~ControlledClass_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "controlc": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The record of a fetched "controlc" row: the proxy the ORB holds for its "c_id", else a
-    // new one; handleFromRow then reads the row into it.
+    // tableBaseName: "controlc": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The record of a fetched "controlc" row: the proxy the ORB holds for its "c_id", else
+    // a new one; handleFromRow then reads the row into it.
 #include "repository/rows/ControlledClass_members.inc"
 
     // controlledClassName of the name.

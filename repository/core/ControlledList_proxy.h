@@ -30,7 +30,7 @@ public:
     ~ControlledList_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(ControlledList_proxy); }
-    // Generated with the class file.
+    // castTo, packObject: Generated with the class file.
 #include "repository/rows/ControlledList_members.inc"
 
     // The ControlledObject_proxy part, then "c_owner" (mandatory on reading) and "c_hasncacl";

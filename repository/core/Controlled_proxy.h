@@ -37,7 +37,7 @@ public:
     ~Controlled_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Controlled_proxy); }
-    // Generated with the class file.
+    // castTo, packObject: Generated with the class file.
 #include "repository/rows/Controlled_members.inc"
 
     // The PropertyObject_proxy part, then "c_hasacl"; reading also drops the rights index.

@@ -38,10 +38,10 @@ public:
     ~PropertyItemRef_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "propitr": the table engine's base name.
-    // The root's column, then the eight columns of the table in order.
-    // The reference of a fetched "propitr" row: the proxy the ORB holds for its "c_id", else
-    // a new one; see toHandle.
+    // tableBaseName: "propitr": the table engine's base name.
+    // describeColumns: The root's column, then the eight columns of the table in order.
+    // fromRow: The reference of a fetched "propitr" row: the proxy the ORB holds for its "c_id",
+    // else a new one; see toHandle.
 #include "repository/rows/PropertyItemRef_members.inc"
 
     // Catalogue message 112045 with the reference's property.

@@ -35,12 +35,12 @@
 class PropertyReferenceList_proxy : public virtual ControlledList_proxy,
                                     public virtual PropertyReferenceList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "proprefl" followed by the table id of the list's identifier.
-    // "proprefl": the table engine's base name; the row is ControlledList_proxy's.
-    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
-    // the row and entered in the cache when it was not yet fetched or stale.
+    // tableName: "proprefl" followed by the table id of the list's identifier.
+    // tableBaseName: "proprefl": the table engine's base name; the row is ControlledList_proxy's.
+    // fromRow: The list of a row: the proxy the ORB holds for its identifier (or a new one), read
+    // from the row and entered in the cache when it was not yet fetched or stale.
 #include "repository/rows/PropertyReferenceList_members.inc"
     using MemberIndex = AutoIndex2<PropertyReference, String, String>;
 

@@ -30,10 +30,11 @@ public:
     ~PropertyReferenceStore_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "proprefst": the table engine's base name.
-    // The PropertyObject_proxy part, then "c_propref" (mandatory on reading).
-    // "proprefst" followed by the table id of the store's identifier.
-    // The store of a row: the proxy the ORB holds for its identifier (or a new one), read
+    // tableBaseName: "proprefst": the table engine's base name.
+    // writeRow, readRow, describeColumns, describeRow: The PropertyObject_proxy part, then
+    // "c_propref" (mandatory on reading).
+    // tableName: "proprefst" followed by the table id of the store's identifier.
+    // fromRow: The store of a row: the proxy the ORB holds for its identifier (or a new one), read
     // from the row and entered in the cache when it was not yet fetched or stale.
 #include "repository/rows/PropertyReferenceStore_members.inc"
 

@@ -36,8 +36,8 @@ public:
     ~PropertyReference_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(PropertyReference_proxy); }
-    // Generated with the class file.
-    // The ControlledObject_proxy part, then the own columns
+    // castTo, packObject: Generated with the class file.
+    // writeRow, readRow, describeColumns: The ControlledObject_proxy part, then the own columns
     // (repository/generated/PropertyReference.orb).
 #include "repository/rows/PropertyReference_members.inc"
 

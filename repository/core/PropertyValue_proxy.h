@@ -48,10 +48,10 @@ public:
     ~PropertyValue_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "propval": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The value of a fetched "propval" row: the proxy the ORB holds for its "c_id" (a present
-    // one keeps its attributes) or a new one, read from the row and joined to the cache.
+    // tableBaseName: "propval": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The value of a fetched "propval" row: the proxy the ORB holds for its "c_id" (a
+    // present one keeps its attributes) or a new one, read from the row and joined to the cache.
 #include "repository/rows/PropertyValue_members.inc"
 
     // propertyFullName of the name and the object.

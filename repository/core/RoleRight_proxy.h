@@ -39,10 +39,10 @@ public:
     ~RoleRight_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "roleright": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The right of a fetched "roleright" row: the proxy the ORB holds for its "c_id", else a
-    // new one; handleFromRow then reads the row into it.
+    // tableBaseName: "roleright": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The right of a fetched "roleright" row: the proxy the ORB holds for its "c_id", else
+    // a new one; handleFromRow then reads the row into it.
 #include "repository/rows/RoleRight_members.inc"
 
     // roleRightFullName of the role and the object.

@@ -41,9 +41,10 @@ public:
     ~Role_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "role": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The role of a fetched "role" row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableBaseName: "role": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The role of a fetched "role" row: the proxy the ORB holds for its "c_id", else a new
+    // one.
 #include "repository/rows/Role_members.inc"
 
     // roleFullName of the name.

@@ -42,9 +42,10 @@ public:
     ~UserRoleLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "usrolink": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched "usrolink" row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableBaseName: "usrolink": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched "usrolink" row: the proxy the ORB holds for its "c_id", else a
+    // new one.
 #include "repository/rows/UserRoleLink_members.inc"
 
     // userRoleLinkFullName of the user and the role.

@@ -39,9 +39,10 @@ public:
     ~User_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "user": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableBaseName: "user": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The user of a fetched "user" row: the proxy the ORB holds for its "c_id", else a new
+    // one.
 #include "repository/rows/User_members.inc"
 
     // userFullName of the name.

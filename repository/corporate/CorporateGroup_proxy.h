@@ -42,10 +42,10 @@ public:
     ~CorporateGroup_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "crpgrp" followed by the table id of the identifier.
-    // "crpgrp": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The group of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName: "crpgrp" followed by the table id of the identifier.
+    // tableBaseName: "crpgrp": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The group of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/CorporateGroup_members.inc"
 
     // fullName of the name.

@@ -141,7 +141,7 @@ public:
                                      const String& user, const String& password, const String& directory);
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "corporate": the table engine's base name.
+    // tableBaseName, describeColumns, fromRow: "corporate": the table engine's base name.
 #include "repository/rows/Corporate_members.inc"
 
     // ---- attribute readers ----

@@ -32,10 +32,10 @@
 
 class CustomFileList_proxy : public virtual ControlledList_proxy, public virtual CustomFileList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "customfl" followed by the table id of the list's identifier.
-    // "customfl": the table engine's base name; the row is ControlledList_proxy's.
+    // tableName: "customfl" followed by the table id of the list's identifier.
+    // tableBaseName: "customfl": the table engine's base name; the row is ControlledList_proxy's.
 #include "repository/rows/CustomFileList_members.inc"
     using FileIndex = AutoIndex2<CustomFile, String, String>;
 

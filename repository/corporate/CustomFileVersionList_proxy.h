@@ -28,10 +28,10 @@
 
 class CustomFileVersionList_proxy : public VersionList_proxy, public virtual CustomFileVersionList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "customfvl" followed by the table id of the list's identifier.
-    // "customfvl": the table engine's base name; the row is ControlledList_proxy's.
+    // tableName: "customfvl" followed by the table id of the list's identifier.
+    // tableBaseName: "customfvl": the table engine's base name; the row is ControlledList_proxy's.
 #include "repository/rows/CustomFileVersionList_members.inc"
     using VersionIndex = AutoIndex<CustomFileVersion, VersionNumber>;
 

@@ -66,9 +66,9 @@ public:
     ~CustomFileVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "customfv" followed by the table id of the identifier.
-    // "customfv": the table's base name.
-    // The controlled-object columns, then the version's.
+    // tableName: "customfv" followed by the table id of the identifier.
+    // tableBaseName: "customfv": the table's base name.
+    // describeColumns: The controlled-object columns, then the version's.
 #include "repository/rows/CustomFileVersion_members.inc"
     // The version lives here: a fetch reads its row.
     int state2() override;

@@ -44,9 +44,9 @@ public:
     ~CustomFile_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "customf" followed by the table id of the identifier.
-    // "customf": the table's base name.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "customf" followed by the table id of the identifier.
+    // tableBaseName: "customf": the table's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/CustomFile_members.inc"
 
     // The stored values; "" or null handles when the file cannot be loaded. name() is the

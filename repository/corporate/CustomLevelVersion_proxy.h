@@ -49,8 +49,8 @@ class CustomLevelVersion_proxy : public virtual ControlledObject_proxy,
                                  public virtual CustomLevelVersion_operations {
 public:
     const std::type_info& typeId() const override { return typeid(CustomLevelVersion_proxy); }
-    // Generated with the class file.
-    // The bases' columns, then the class's own (generated from the description).
+    // castTo, packObject: Generated with the class file.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/CustomLevelVersion_members.inc"
 
     // The custom level this level version belongs to; null here.

@@ -41,8 +41,8 @@ public:
     ~CustomLevel_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(CustomLevel_proxy); }
-    // Generated with the class file.
-    // The bases' columns, then the class's own (generated from the description).
+    // castTo, packObject: Generated with the class file.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/CustomLevel_members.inc"
 
     // The list after the level's row is loaded; a null handle when that fails.

@@ -26,11 +26,11 @@
 
 class ModelList_proxy : public virtual ControlledList_proxy, public virtual ModelList_operations {
 public:
-    // The row, generated from the description.
+    // tableBaseName, describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "modell" followed by the table id of the identifier.
-    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
-    // the row and entered in the cache when it was not yet fetched or stale.
+    // tableName: "modell" followed by the table id of the identifier.
+    // fromRow: The list of a row: the proxy the ORB holds for its identifier (or a new one), read
+    // from the row and entered in the cache when it was not yet fetched or stale.
 #include "repository/rows/ModelList_members.inc"
     using ModelIndex = AutoIndex2<Model, String, String>;
 

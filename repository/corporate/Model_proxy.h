@@ -57,10 +57,10 @@ public:
     ~Model_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "model" followed by the table id of the identifier.
-    // "model": the table engine's base name.
-    // The controlled-object columns, then columns 3 to 14.
-    // The model of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName: "model" followed by the table id of the identifier.
+    // tableBaseName: "model": the table engine's base name.
+    // describeColumns: The controlled-object columns, then columns 3 to 14.
+    // fromRow: The model of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/Model_members.inc"
 
     // The stored attributes, after fetching; empty texts, a Date of 0 and 0 when that fails.

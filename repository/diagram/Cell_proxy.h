@@ -27,8 +27,8 @@ public:
     ~Cell_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "cell" and the table id of the cell's own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "cell" and the table id of the cell's own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Cell_members.inc"
 
     // Catalogue message 112001 with the cell's diagram.

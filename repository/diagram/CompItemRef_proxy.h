@@ -41,8 +41,8 @@ public:
     ~CompItemRef_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "compitr" and the table id of the reference's own identifier.
-    // The diagram part's columns, then the twelve columns of the reference.
+    // tableName: "compitr" and the table id of the reference's own identifier.
+    // describeColumns: The diagram part's columns, then the twelve columns of the reference.
 #include "repository/rows/CompItemRef_members.inc"
 
     // Catalogue message 112002 with the reference's diagram.

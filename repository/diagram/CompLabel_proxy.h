@@ -36,8 +36,8 @@ public:
     ~CompLabel_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "label" and the table id of the label's own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "label" and the table id of the label's own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/CompLabel_members.inc"
 
     // Catalogue message 112032 with the label's diagram.

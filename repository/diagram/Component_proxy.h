@@ -20,9 +20,9 @@ public:
     ~Component_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Component_proxy); }
-    // Generated with the class file.
-    // The diagram part's fields, then "c_type".
-    // The bases' columns, then the class's own (generated from the description).
+    // castTo, packObject: Generated with the class file.
+    // writeRow, readRow: The diagram part's fields, then "c_type".
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Component_members.inc"
 
     // The diagram part's reset, then an empty type.

@@ -27,8 +27,8 @@ public:
     ~ConnectedNode_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "cono" and the table id of the own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "cono" and the table id of the own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/ConnectedNode_members.inc"
 
     // Catalogue message 112007 with the diagram.

@@ -30,8 +30,8 @@ public:
     ~Connector_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "conn" and the table id of the own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "conn" and the table id of the own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Connector_members.inc"
 
     // Catalogue message 112008 with the diagram.

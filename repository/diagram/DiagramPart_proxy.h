@@ -34,10 +34,10 @@ public:
     ~DiagramPart_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(DiagramPart_proxy); }
-    // Generated with the class file.
-    // The property object's fields, then "c_diagram" (nil without a diagram).
-    // The property object's fields, then the diagram as a mandatory reference.
-    // The bases' columns, then the class's own (generated from the description).
+    // castTo, packObject: Generated with the class file.
+    // writeRow: The property object's fields, then "c_diagram" (nil without a diagram).
+    // readRow: The property object's fields, then the diagram as a mandatory reference.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/DiagramPart_members.inc"
 
     // The diagram's corporate; a null handle without a diagram.

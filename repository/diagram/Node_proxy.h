@@ -24,8 +24,8 @@ public:
     ~Node_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "node" and the table id of the node's own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "node" and the table id of the node's own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Node_members.inc"
 
     // Catalogue message 112037 with the node's diagram.

@@ -29,8 +29,8 @@ public:
     ~Row_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "row" and the table id of the row's own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "row" and the table id of the row's own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Row_members.inc"
 
     // Catalogue message 112056 with the row's diagram.

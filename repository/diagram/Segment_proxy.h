@@ -27,8 +27,8 @@ public:
     ~Segment_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "segment" and the table id of the own identifier.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableName: "segment" and the table id of the own identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Segment_members.inc"
 
     // Catalogue message 112058 with the diagram.

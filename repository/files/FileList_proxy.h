@@ -49,10 +49,10 @@ public:
     ~FileList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "filel" followed by the table id of the list's identifier.
-    // "filel": the table engine's base name.
-    // The controlled-list columns.
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName: "filel" followed by the table id of the list's identifier.
+    // tableBaseName: "filel": the table engine's base name.
+    // describeColumns: The controlled-list columns.
+    // fromRow: The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/FileList_members.inc"
     using FileList_operations::files;
     using FileList_operations::find;

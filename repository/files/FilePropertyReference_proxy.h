@@ -60,12 +60,12 @@ public:
     ~FilePropertyReference_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // PropertyReference_proxy's columns, then the own ones
-    // (repository/generated/FilePropertyReference.orb).
-    // "fipropref" followed by the table id of the identifier.
-    // "fipropref": the table engine's base name.
-    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
-    // read from the row (and entering the cache) when it is not yet fetched or stale.
+    // writeRow, readRow, describeColumns, describeRow: PropertyReference_proxy's columns, then the
+    // own ones (repository/generated/FilePropertyReference.orb).
+    // tableName: "fipropref" followed by the table id of the identifier.
+    // tableBaseName: "fipropref": the table engine's base name.
+    // fromRow: The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new
+    // one, read from the row (and entering the cache) when it is not yet fetched or stale.
 #include "repository/rows/FilePropertyReference_members.inc"
 
     // Message 112021 with the file and the system version.

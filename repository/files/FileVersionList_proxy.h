@@ -50,11 +50,11 @@ public:
     ~FileVersionList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "filevl" followed by the table id of the identifier.
-    // "filevl": the table engine's base name.
-    // The controlled list's columns.
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
-    // from the row when it is not yet fetched or stale.
+    // tableName: "filevl" followed by the table id of the identifier.
+    // tableBaseName: "filevl": the table engine's base name.
+    // describeColumns: The controlled list's columns.
+    // fromRow: The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // read from the row when it is not yet fetched or stale.
 #include "repository/rows/FileVersionList_members.inc"
 
     // The version list's, then the index is emptied (also what unloading runs).

@@ -83,12 +83,12 @@ public:
     ~FileVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "filev" followed by the table id of the identifier.
-    // "filev": the table's base name.
-    // The controlled object's columns, the version's, then the three above.
-    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the
-    // factory's; a version not yet fetched or stale takes the row (joining the cache). Null
-    // when no file version results.
+    // tableName: "filev" followed by the table id of the identifier.
+    // tableBaseName: "filev": the table's base name.
+    // describeColumns: The controlled object's columns, the version's, then the three above.
+    // fromRow: The version of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // factory's; a version not yet fetched or stale takes the row (joining the cache). Null when no
+    // file version results.
 #include "repository/rows/FileVersion_members.inc"
     // The dispatch reaches these through the interface, not a like-named member of a
     // hand-written base.

@@ -77,12 +77,12 @@ public:
     ~File_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "file" followed by the table id of the identifier.
-    // "file": the table's base name.
-    // The controlled-object columns, then the six above.
-    // The file of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
-    // a file not yet fetched or stale takes the row (joining the cache). Null when no proxy
-    // results.
+    // tableName: "file" followed by the table id of the identifier.
+    // tableBaseName: "file": the table's base name.
+    // describeColumns: The controlled-object columns, then the six above.
+    // fromRow: The file of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // factory's; a file not yet fetched or stale takes the row (joining the cache). Null when no
+    // proxy results.
 #include "repository/rows/File_members.inc"
 
     // The stored values, the row loaded first; "", 0 or null handles when that fails. name()

@@ -29,7 +29,8 @@ public:
     ~GroupFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The row, generated from the description.
+    // tableBaseName, describeColumns, describeRow, tableName, writeRow, readRow: The row, generated
+    // from the description.
 #include "repository/rows/GroupFileLink_members.inc"
 
     // The file; null when the link cannot be loaded.

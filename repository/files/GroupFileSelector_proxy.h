@@ -41,9 +41,10 @@ public:
     ~GroupFileSelector_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "grpfisel" followed by the table id of the identifier.
-    // The row's columns in table order (repository/generated/GroupFileSelector.orb).
-    // "grpfisel": the table engine's base name.
+    // tableName: "grpfisel" followed by the table id of the identifier.
+    // writeRow, readRow, describeColumns, describeRow: The row's columns in table order
+    // (repository/generated/GroupFileSelector.orb).
+    // tableBaseName: "grpfisel": the table engine's base name.
 #include "repository/rows/GroupFileSelector_members.inc"
 
     // Message 112022 with the group version, the item type, the flag names and the file types;

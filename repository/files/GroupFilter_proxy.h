@@ -56,9 +56,10 @@ public:
     ~GroupFilter_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The row's columns in table order (repository/generated/GroupFilter.orb).
-    // "grpfilter" followed by the table id of the identifier.
-    // "grpfilter": the table engine's base name.
+    // writeRow, readRow, describeColumns, describeRow: The row's columns in table order
+    // (repository/generated/GroupFilter.orb).
+    // tableName: "grpfilter" followed by the table id of the identifier.
+    // tableBaseName: "grpfilter": the table engine's base name.
 #include "repository/rows/GroupFilter_members.inc"
 
     // Message 112023 with the type text and the four texts; "" when the filter cannot be

@@ -30,7 +30,8 @@ public:
     ~GroupGroupLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The row, generated from the description.
+    // tableBaseName, describeColumns, describeRow, tableName, writeRow, readRow: The row, generated
+    // from the description.
 #include "repository/rows/GroupGroupLink_members.inc"
 
     // The subgroup; null when the link cannot be loaded.

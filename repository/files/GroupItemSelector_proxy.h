@@ -35,9 +35,10 @@ public:
     ~GroupItemSelector_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "grpitsel" followed by the table id of the identifier.
-    // The row's columns in table order (repository/generated/GroupItemSelector.orb).
-    // "grpitsel": the table engine's base name.
+    // tableName: "grpitsel" followed by the table id of the identifier.
+    // writeRow, readRow, describeColumns, describeRow: The row's columns in table order
+    // (repository/generated/GroupItemSelector.orb).
+    // tableBaseName: "grpitsel": the table engine's base name.
 #include "repository/rows/GroupItemSelector_members.inc"
 
     // Message 112024 with the group version, after loading.

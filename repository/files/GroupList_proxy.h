@@ -45,10 +45,10 @@ public:
     ~GroupList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "groupl" followed by the table id of the list's identifier.
-    // "groupl": the table engine's base name.
-    // The controlled-list columns.
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName: "groupl" followed by the table id of the list's identifier.
+    // tableBaseName: "groupl": the table engine's base name.
+    // describeColumns: The controlled-list columns.
+    // fromRow: The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/GroupList_members.inc"
     using GroupList_operations::find;
     using GroupList_operations::groups;

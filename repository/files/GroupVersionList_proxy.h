@@ -60,9 +60,9 @@ public:
     ~GroupVersionList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "groupvl" followed by the table id of the identifier.
-    // The controlled list's columns.
-    // "groupvl": the table engine's base name.
+    // tableName: "groupvl" followed by the table id of the identifier.
+    // describeColumns, describeRow: The controlled list's columns.
+    // tableBaseName: "groupvl": the table engine's base name.
 #include "repository/rows/GroupVersionList_members.inc"
 
     // The version list's, then the index is emptied (also what unloading runs).

@@ -81,12 +81,12 @@ public:
     ~Group_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "group" followed by the table id of the identifier.
-    // "group": the table's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The group of a fetched row: the proxy the ORB holds for its "c_id", else the factory's;
-    // a group not yet fetched or stale takes the row (joining the cache). Null when no proxy
-    // results.
+    // tableName: "group" followed by the table id of the identifier.
+    // tableBaseName: "group": the table's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The group of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // factory's; a group not yet fetched or stale takes the row (joining the cache). Null when no
+    // proxy results.
 #include "repository/rows/Group_members.inc"
 
     // The stored values, the row loaded first; "" or null handles when that fails.

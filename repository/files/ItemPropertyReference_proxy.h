@@ -51,12 +51,12 @@ public:
     ~ItemPropertyReference_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // PropertyReference_proxy's columns, then the own ones
-    // (repository/generated/ItemPropertyReference.orb).
-    // "itpropref" followed by the table id of the identifier.
-    // "itpropref": the table engine's base name.
-    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
-    // read from the row (and entering the cache) when it is not yet fetched or stale.
+    // writeRow, readRow, describeColumns, describeRow: PropertyReference_proxy's columns, then the
+    // own ones (repository/generated/ItemPropertyReference.orb).
+    // tableName: "itpropref" followed by the table id of the identifier.
+    // tableBaseName: "itpropref": the table engine's base name.
+    // fromRow: The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new
+    // one, read from the row (and entering the cache) when it is not yet fetched or stale.
 #include "repository/rows/ItemPropertyReference_members.inc"
 
     // Message 112030 with the referred item, the referred object and the system version.

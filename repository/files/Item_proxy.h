@@ -76,10 +76,10 @@ public:
     ~Item_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "item" followed by the table id of the identifier.
-    // The base name of the table: "item".
-    // The bases' columns, then the class's own (generated from the description).
-    // The item of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName: "item" followed by the table id of the identifier.
+    // tableBaseName: The base name of the table: "item".
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The item of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/Item_members.inc"
 
     // itemText of the item's attributes as they are held.

@@ -32,10 +32,10 @@
 
 class ConfigList_proxy : public virtual ControlledList_proxy, public virtual ConfigList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "configl" followed by the table id of the identifier.
-    // "configl": the table engine's base name.
+    // tableName: "configl" followed by the table id of the identifier.
+    // tableBaseName: "configl": the table engine's base name.
 #include "repository/rows/ConfigList_members.inc"
     using ConfigIndex = AutoIndex<Config, String>;
 

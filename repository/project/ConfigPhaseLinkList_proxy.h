@@ -91,8 +91,9 @@ public:
     ~ConfigPhaseLinkList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The row (the controlled list's columns), generated from the description.
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableBaseName, describeColumns, describeRow, tableName: The row (the controlled list's
+    // columns), generated from the description.
+    // fromRow: The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/ConfigPhaseLinkList_members.inc"
 
     // The owner as a configuration version (null when it is none); no permission check.

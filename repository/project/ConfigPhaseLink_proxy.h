@@ -53,12 +53,15 @@ public:
     ~ConfigPhaseLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The link object's part, then the own columns (repository/generated/ConfigPhaseLink.orb).
-    // The same order; phase and phase version through their keys, so that the indexes follow.
-    // "cnfphlink" followed by the table id of the link's identifier, without loading.
-    // "cnfphlink": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // writeRow: The link object's part, then the own columns
+    // (repository/generated/ConfigPhaseLink.orb).
+    // readRow: The same order; phase and phase version through their keys, so that the indexes
+    // follow.
+    // tableName, describeRow: "cnfphlink" followed by the table id of the link's identifier,
+    // without loading.
+    // tableBaseName: "cnfphlink": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/ConfigPhaseLink_members.inc"
 
     // The row loaded first; null handles when it cannot be.

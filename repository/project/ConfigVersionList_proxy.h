@@ -37,10 +37,10 @@
 
 class ConfigVersionList_proxy : public VersionList_proxy, public virtual ConfigVersionList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "configvl" followed by the table id of the identifier.
-    // "configvl": the table engine's base name.
+    // tableName: "configvl" followed by the table id of the identifier.
+    // tableBaseName: "configvl": the table engine's base name.
 #include "repository/rows/ConfigVersionList_members.inc"
     using VersionIndex = AutoIndex<ConfigVersion, VersionNumber>;
 

@@ -78,10 +78,10 @@ public:
     ~ConfigVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "configv": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The version of a fetched row: the proxy the ORB holds for its "c_id", else the one the
-    // factory makes, read from the row when it is not yet fetched or stale.
+    // tableBaseName: "configv": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The version of a fetched row: the proxy the ORB holds for its "c_id", else the one
+    // the factory makes, read from the row when it is not yet fetched or stale.
 #include "repository/rows/ConfigVersion_members.inc"
 
     // The dispatch reaches these through the interface, not a like-named member of a

@@ -61,9 +61,9 @@ public:
     ~Config_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "config": the table engine's base name.
-    // The configuration of a fetched row: the proxy the ORB holds for its "c_id", else a new
-    // one, read from the row when it is not yet fetched or stale.
+    // tableBaseName, describeColumns: "config": the table engine's base name.
+    // fromRow: The configuration of a fetched row: the proxy the ORB holds for its "c_id", else a
+    // new one, read from the row when it is not yet fetched or stale.
 #include "repository/rows/Config_members.inc"
 
     // ---- attributes (after fetching; "" or null when the row cannot be loaded) ----

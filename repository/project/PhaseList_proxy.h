@@ -33,10 +33,10 @@
 
 class PhaseList_proxy : public virtual ControlledList_proxy, public virtual PhaseList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "phasel" followed by the table id of the identifier.
-    // "phasel": the table engine's base name.
+    // tableName: "phasel" followed by the table id of the identifier.
+    // tableBaseName: "phasel": the table engine's base name.
 #include "repository/rows/PhaseList_members.inc"
     using PhaseIndex = AutoIndex2<Phase, String, String>;
 

@@ -55,13 +55,15 @@ public:
     ~PhaseSystemLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The link object's part, then the own columns (repository/generated/PhaseSystemLink.orb).
-    // The same order; system and system version through their keys, so that the indexes
+    // writeRow: The link object's part, then the own columns
+    // (repository/generated/PhaseSystemLink.orb).
+    // readRow: The same order; system and system version through their keys, so that the indexes
     // follow.
-    // "phsyslink" followed by the table id of the link's identifier, without loading.
-    // "phsyslink": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName, describeRow: "phsyslink" followed by the table id of the link's identifier,
+    // without loading.
+    // tableBaseName: "phsyslink": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/PhaseSystemLink_members.inc"
 
     // The row loaded first; null handles when it cannot be.

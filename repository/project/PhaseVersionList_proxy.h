@@ -37,10 +37,10 @@
 
 class PhaseVersionList_proxy : public VersionList_proxy, public virtual PhaseVersionList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "phasevl" followed by the table id of the identifier.
-    // "phasevl": the table engine's base name.
+    // tableName: "phasevl" followed by the table id of the identifier.
+    // tableBaseName: "phasevl": the table engine's base name.
 #include "repository/rows/PhaseVersionList_members.inc"
     using VersionIndex = AutoIndex2<PhaseVersion, Config, VersionNumber>;
 

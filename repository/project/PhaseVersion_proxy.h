@@ -102,8 +102,8 @@ public:
     ~PhaseVersion_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "phasev": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
+    // tableBaseName: "phasev": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/PhaseVersion_members.inc"
 
     // The dispatch reaches these through the interface, not a like-named member of a

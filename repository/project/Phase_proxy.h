@@ -74,9 +74,9 @@ public:
     ~Phase_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "phase": the table engine's base name.
-    // The phase of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
-    // from the row when it is not yet fetched or stale.
+    // tableBaseName, describeColumns: "phase": the table engine's base name.
+    // fromRow: The phase of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // read from the row when it is not yet fetched or stale.
 #include "repository/rows/Phase_members.inc"
 
     // ---- attributes (after fetching; "" or null when the row cannot be loaded) ----

@@ -29,12 +29,12 @@
 
 class ProjectList_proxy : public virtual ControlledList_proxy, public virtual ProjectList_operations {
 public:
-    // The row, generated from the description.
+    // describeColumns: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "projectl" followed by the table id of the identifier.
-    // "projectl": the table engine's base name.
-    // The list of a row: the proxy the ORB holds for its identifier (or a new one), read from
-    // the row and entered in the cache when it was not yet fetched or stale.
+    // tableName: "projectl" followed by the table id of the identifier.
+    // tableBaseName: "projectl": the table engine's base name.
+    // fromRow: The list of a row: the proxy the ORB holds for its identifier (or a new one), read
+    // from the row and entered in the cache when it was not yet fetched or stale.
 #include "repository/rows/ProjectList_members.inc"
     using ProjectIndex = AutoIndex<Project, String>;
 

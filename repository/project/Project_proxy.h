@@ -108,9 +108,9 @@ public:
     ~Project_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "project": the table engine's base name.
-    // The project of a fetched row: the proxy the ORB holds for its "c_id", else one made by
-    // the class factory; null when none results.
+    // tableBaseName, describeColumns: "project": the table engine's base name.
+    // fromRow: The project of a fetched row: the proxy the ORB holds for its "c_id", else one made
+    // by the class factory; null when none results.
 #include "repository/rows/Project_members.inc"
 
     // ---- attributes (after fetching; "", null or "." when the row cannot be loaded) ----

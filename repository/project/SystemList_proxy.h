@@ -38,9 +38,9 @@ class SystemList_proxy : public virtual ControlledList_proxy,
                          public virtual SystemList_operations,
                          public SystemListCalls {
 public:
-    // The row, generated from the description.
-    // "systeml" followed by the table id of the identifier.
-    // "systeml": the table engine's base name.
+    // describeColumns: The row, generated from the description.
+    // tableName: "systeml" followed by the table id of the identifier.
+    // tableBaseName: "systeml": the table engine's base name.
 #include "repository/rows/SystemList_members.inc"
     using NameIndex = AutoIndex2<System, String, String>;
     using ItemIndex = AutoIndex2<System, Item, String>;

@@ -75,8 +75,8 @@ public:
     ~System_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "system": the table engine's base name.
-    // The system of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // tableBaseName, describeColumns: "system": the table engine's base name.
+    // fromRow: The system of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
     // read from the row when it is not yet fetched or stale.
 #include "repository/rows/System_members.inc"
 

@@ -50,12 +50,13 @@ public:
     ~ExternalLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The controlled object's part, then the own columns (repository/generated/ExternalLink.orb).
-    // The same order; name and type through their keys, so that the list's index follows.
-    // "extlink" followed by the table id of the link's identifier.
-    // The table's base name, for the conversion's restore.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // writeRow: The controlled object's part, then the own columns
+    // (repository/generated/ExternalLink.orb).
+    // readRow: The same order; name and type through their keys, so that the list's index follows.
+    // tableName: "extlink" followed by the table id of the link's identifier.
+    // tableBaseName: The table's base name, for the conversion's restore.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/ExternalLink_members.inc"
 
     // fullName of systemVersion() and path().

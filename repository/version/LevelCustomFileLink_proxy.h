@@ -53,13 +53,14 @@ public:
     ~LevelCustomFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The controlled object's part, then the own columns
+    // writeRow: The controlled object's part, then the own columns
     // (repository/generated/LevelCustomFileLink.orb).
-    // The same order; file and version through their keys, so that the list's indexes follow.
-    // "lvlcflink" followed by the table id of the link's identifier.
-    // The table's base name, for the conversion's restore.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // readRow: The same order; file and version through their keys, so that the list's indexes
+    // follow.
+    // tableName, describeRow: "lvlcflink" followed by the table id of the link's identifier.
+    // tableBaseName: The table's base name, for the conversion's restore.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/LevelCustomFileLink_members.inc"
 
     // The controlled object's part, no level version; the index entries filed under the two

@@ -37,9 +37,9 @@ public:
     ~LinkObject_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(LinkObject_proxy); }
-    // Generated with the class file.
-    // The controlled object's part, then "c_status" as an int.
-    // The bases' columns, then the class's own (generated from the description).
+    // castTo, packObject: Generated with the class file.
+    // writeRow, readRow: The controlled object's part, then "c_status" as an int.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/LinkObject_members.inc"
 
     // The status, the row loaded first; 0 when it cannot be loaded.

@@ -34,13 +34,13 @@ class TableOwner;
 
 class MergeLink_proxy : public virtual PropertyObject_proxy, public virtual MergeLink_operations {
 public:
-    // The row, generated from the description.
+    // tableBaseName: The row, generated from the description.
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The property object's part, then the five columns.
-    // "mergelink" followed by the table id of the link's identifier.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched "mergelink" row: the proxy the ORB holds for its "c_id", else a
-    // new one.
+    // writeRow, readRow: The property object's part, then the five columns.
+    // tableName: "mergelink" followed by the table id of the link's identifier.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched "mergelink" row: the proxy the ORB holds for its "c_id", else
+    // a new one.
 #include "repository/rows/MergeLink_members.inc"
     // An existing link, not yet fetched.
     explicit MergeLink_proxy(const OBID& id);

@@ -43,12 +43,12 @@ public:
     ~SavedGroupFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The repository object's part, then the own columns
+    // writeRow, readRow: The repository object's part, then the own columns
     // (repository/generated/SavedGroupFileLink.orb).
-    // "sgrfilink" followed by the table id of the identifier.
-    // "sgrfilink": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
+    // tableName: "sgrfilink" followed by the table id of the identifier.
+    // tableBaseName: "sgrfilink": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
     // handleFromRow then reads the row into it.
 #include "repository/rows/SavedGroupFileLink_members.inc"
 

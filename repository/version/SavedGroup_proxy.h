@@ -65,11 +65,12 @@ public:
     ~SavedGroup_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The controlled part, then the own columns (repository/generated/SavedGroup.orb).
-    // "svdgrp" followed by the table id of the identifier.
-    // "svdgrp": the table engine's base name.
-    // The bases' columns, then the class's own (generated from the description).
-    // The saved group of a fetched row: the proxy the ORB holds for its "c_id", else the
+    // writeRow, readRow: The controlled part, then the own columns
+    // (repository/generated/SavedGroup.orb).
+    // tableName: "svdgrp" followed by the table id of the identifier.
+    // tableBaseName: "svdgrp": the table engine's base name.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The saved group of a fetched row: the proxy the ORB holds for its "c_id", else the
     // factory's; a proxy not yet fetched or stale reads the row (joining the cache).
 #include "repository/rows/SavedGroup_members.inc"
 

@@ -48,13 +48,13 @@ public:
     ~SystemCorporateLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The controlled object's part, then the own columns
+    // writeRow: The controlled object's part, then the own columns
     // (repository/generated/SystemCorporateLink.orb).
-    // The same order; the corporate group version through its key, so that indexes follow.
-    // "syscplink" followed by the table id of the link's identifier.
-    // The table's base name, for the conversion's restore.
-    // The bases' columns, then the class's own (generated from the description).
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // readRow: The same order; the corporate group version through its key, so that indexes follow.
+    // tableName, describeRow: "syscplink" followed by the table id of the link's identifier.
+    // tableBaseName: The table's base name, for the conversion's restore.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/SystemCorporateLink_members.inc"
 
     // The row loaded first; null handles when it cannot be.

@@ -48,8 +48,9 @@ public:
     ~SystemFileLink_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The row, generated from the description.
-    // The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableBaseName, describeColumns, describeRow, tableName, writeRow, readRow: The row, generated
+    // from the description.
+    // fromRow: The link of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/SystemFileLink_members.inc"
 
     // The stored file and file version; null when the link cannot be loaded.

@@ -45,10 +45,10 @@ public:
     ~SystemFileReferenceList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "sysfirefl" followed by the table id of the list's identifier.
-    // The table's base name, for the conversion's restore.
-    // The controlled list's columns.
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // tableName: "sysfirefl" followed by the table id of the list's identifier.
+    // tableBaseName: The table's base name, for the conversion's restore.
+    // describeColumns: The controlled list's columns.
+    // fromRow: The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
 #include "repository/rows/SystemFileReferenceList_members.inc"
 
     // fullName of the system version.

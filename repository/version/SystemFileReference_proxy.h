@@ -72,12 +72,14 @@ public:
     ~SystemFileReference_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The controlled object's part, then the columns in table order.
-    // The same order; name and type through their keys.
-    // "sysfiref" followed by the table id of the reference's identifier, without loading.
-    // The table's base name, for the conversion's restore.
-    // The bases' columns, then the class's own (generated from the description).
-    // The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new one.
+    // writeRow: The controlled object's part, then the columns in table order.
+    // readRow: The same order; name and type through their keys.
+    // tableName: "sysfiref" followed by the table id of the reference's identifier, without
+    // loading.
+    // tableBaseName: The table's base name, for the conversion's restore.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
+    // fromRow: The reference of a fetched row: the proxy the ORB holds for its "c_id", else a new
+    // one.
 #include "repository/rows/SystemFileReference_members.inc"
 
     // "" when the reference cannot be loaded, else the text of fullName below.

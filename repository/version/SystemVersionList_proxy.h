@@ -48,11 +48,11 @@ public:
     ~SystemVersionList_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // "systemvl" followed by the table id of the identifier.
-    // "systemvl": the table engine's base name.
-    // The controlled list's columns.
-    // The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one, read
-    // from the row when it is not yet fetched or stale.
+    // tableName: "systemvl" followed by the table id of the identifier.
+    // tableBaseName: "systemvl": the table engine's base name.
+    // describeColumns: The controlled list's columns.
+    // fromRow: The list of a fetched row: the proxy the ORB holds for its "c_id", else a new one,
+    // read from the row when it is not yet fetched or stale.
 #include "repository/rows/SystemVersionList_members.inc"
 
     // The version list's, then the index is emptied (also what unloading runs).

@@ -71,8 +71,8 @@ public:
     ~Version_proxy() override;
 
     const std::type_info& typeId() const override { return typeid(Version_proxy); }
-    // Generated with the class file.
-    // The bases' columns, then the class's own (generated from the description).
+    // castTo, packObject: Generated with the class file.
+    // describeColumns: The bases' columns, then the class's own (generated from the description).
 #include "repository/rows/Version_members.inc"
 
     // The stored values; after a failed load the empty number, 0, "", the time 0 or a null

@@ -79,12 +79,13 @@ public:
     ~WorkItem_proxy() override;
 
     // Generated: typeId with the row code, castTo and packObject with the class file.
-    // The property object's part, then the own columns (repository/generated/WorkItem.orb).
-    // "wrkitem" followed by the table id of the identifier.
-    // "wrkitem": the table engine's base name.
-    // The property object's column list, then the six columns of the row.
-    // The work item of a fetched row: the proxy the ORB holds for its "c_id", else a new one;
-    // null when another class's object holds the identifier.
+    // writeRow, readRow: The property object's part, then the own columns
+    // (repository/generated/WorkItem.orb).
+    // tableName: "wrkitem" followed by the table id of the identifier.
+    // tableBaseName: "wrkitem": the table engine's base name.
+    // describeColumns: The property object's column list, then the six columns of the row.
+    // fromRow: The work item of a fetched row: the proxy the ORB holds for its "c_id", else a new
+    // one; null when another class's object holds the identifier.
 #include "repository/rows/WorkItem_members.inc"
 
     // The text of makeFullName of the item and the owner; empty when the work item cannot be
