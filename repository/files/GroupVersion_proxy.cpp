@@ -1245,36 +1245,19 @@ int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
 }
 
 RepositoryObject GroupVersion_proxy::referrer() {
-    OBID systemVersion;
-    const int status = firstLinkingVersion(systemVersion);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << objectHandle(this);
-    }
-    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+    return answerReferrer(kGroupReferrerLinks, projectTable(kGroupLinkTableBase),
+                          {kModule, kLineReferrerUnread, false});
 }
 
 RepositoryObject GroupVersion_proxy::frozenReferrer() {
-    const String links = projectTable(kGroupLinkTableBase);
-    const String versions = projectTable(kLinkingSystemVersionAlias);
-    OBID systemVersion;
-    const int status = selectFrozenReferrer(kGroupReferrerLinks, links, versions, systemVersion);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
-    }
-    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+    return answerFrozenReferrer(kGroupReferrerLinks, projectTable(kGroupLinkTableBase),
+                                projectTable(kLinkingSystemVersionAlias), {kModule, kLineFrozenReferrerUnread, false});
 }
 
 int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    if (ensureLoaded() != 0) return -1;
-    const String links = projectTable(kGroupLinkTableBase);
-    const String versions = projectTable(kLinkingSystemVersionAlias);
-    int count = 0;
-    const int status = countReferrers(kGroupReferrerLinks, links, versions, notDeactivatedOnly, count);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
-        return -1;
-    }
-    return status == 100 ? 0 : count;
+    return answerReferrerCount(kGroupReferrerLinks, projectTable(kGroupLinkTableBase),
+                               projectTable(kLinkingSystemVersionAlias), notDeactivatedOnly,
+                               {kModule, kLineCountUnread, false});
 }
 
 ConfigVersion GroupVersion_proxy::findContext() {
@@ -1287,8 +1270,14 @@ ConfigVersion GroupVersion_proxy::findContext() {
 
 // ---- copy and snapshot (repository/files/GroupVersionCopy.h) ----
 
+int GroupVersion_proxy::copy(const GroupVersion& other) {
+    return GroupVersionCopy(*this).copy(other);
+}
+
+SavedGroupVersion GroupVersion_proxy::snapshot(const SystemVersion& systemVersion, const ConfigVersion& context,
+                                               const String& comment) {
+    return GroupVersionCopy(*this).snapshot(systemVersion, context, comment);
+}
+
 // The row code generated from the description (repository/generated/GroupVersion.orb).
 #include "repository/rows/GroupVersion_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/GroupVersion.orb).
-#include "repository/forwards/GroupVersion_forwards.inc"

@@ -2378,8 +2378,33 @@ int SystemVersion_proxy::giveBackDeclarations(SavedGroupVersion_proxy* saved) {
 
 // ---- property references ----
 
+ItemPropertyReference SystemVersion_proxy::createItemPropRef(const String& name, const String& type,
+                                                             const Versionable& object, const Item& item) {
+    return SystemVersionPropertyReferences(*this).createItemPropRef(name, type, object, item);
+}
+
+FilePropertyReference SystemVersion_proxy::createFilePropRef(const String& name, const String& type,
+                                                             const File& file) {
+    return SystemVersionPropertyReferences(*this).createFilePropRef(name, type, file);
+}
+
+PropertyReference SystemVersion_proxy::copy(const PropertyReference& obj) {
+    return SystemVersionPropertyReferences(*this).copy(obj);
+}
+
+int SystemVersion_proxy::remove(const PropertyReference& obj) {
+    return SystemVersionPropertyReferences(*this).remove(obj);
+}
+
 PropertyReference SystemVersion_proxy::findPropertyReference(const String& name, const String& type) {
     return SystemVersionPropertyReferences(*this).find(name, type);
+}
+
+// ---- the move of a definition ----
+
+int SystemVersion_proxy::moveDefinition(const WorkItem& def, const ConfigVersion& context,
+                                        const SystemVersion& newKeeper) {
+    return DefinitionMover(*this).moveDefinition(def, context, newKeeper);
 }
 
 // ---- the whole version ----
@@ -2504,6 +2529,3 @@ SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
 
 // The row code generated from the description (repository/generated/SystemVersion.orb).
 #include "repository/rows/SystemVersion_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/SystemVersion.orb).
-#include "repository/forwards/SystemVersion_forwards.inc"
