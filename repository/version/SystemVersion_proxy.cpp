@@ -33,7 +33,6 @@
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/ItemFinder_proxy.h"
@@ -78,13 +77,9 @@ constexpr char kNoConfigVersionSearchText[] = "ConfigVersion not supplied for %1
 
 constexpr char kVersionNumberSeparator[] = ".";
 
-// The modes of a group version's copy; any other value copies nothing.
-constexpr int kGroupAndContents = 0;
-constexpr int kContentsOnly = 1;
-constexpr int kGroupVersionOnly = 2;
 // The mode of the whole copy's group versions: the group versions alone.
 constexpr SystemVersion::GroupVersionCopyMode kGroupOnly =
-    static_cast<SystemVersion::GroupVersionCopyMode>(kGroupVersionOnly);
+    static_cast<SystemVersion::GroupVersionCopyMode>(SystemVersionGroups::kGroupVersionOnly);
 // A file version not yet stored, or whose row cannot be read.
 constexpr int kNoStatus = 0;
 
@@ -218,7 +213,7 @@ void SystemVersion_proxy::clearCache() {
     fileLinkList_ = SystemFileLinkList();
     fileReferenceList_ = SystemFileReferenceList();
     externalLinkList_ = ExternalLinkList();
-    groupLinkList_ = SystemGroupLinkList();
+    groups_.list() = SystemGroupLinkList();
     corporateLinkList_ = SystemCorporateLinkList();
     propertyReferenceList_ = PropertyReferenceList();
     initialScope_ = 0;
@@ -241,7 +236,7 @@ KeyedValue<VersionNumber>* SystemVersion_proxy::versionNumberKey(const SystemVer
 
 std::vector<ControlledObject> SystemVersion_proxy::ownedLists() {
     return {controlledListOf(fileLinkList_),      controlledListOf(fileReferenceList_),
-            controlledListOf(externalLinkList_),  controlledListOf(groupLinkList_),
+            controlledListOf(externalLinkList_),  controlledListOf(groups_.list()),
             controlledListOf(corporateLinkList_), controlledListOf(propertyReferenceList_)};
 }
 
@@ -257,7 +252,7 @@ int SystemVersion_proxy::create() {
     fileLinkList_ = SystemFileLinkList(new SystemFileLinkList_proxy(self));
     fileReferenceList_ = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
     externalLinkList_ = ExternalLinkList(new ExternalLinkList_proxy(self));
-    groupLinkList_ = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
+    groups_.list() = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
     corporateLinkList_ = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(self));
     propertyReferenceList_ = PropertyReferenceList(new PropertyReferenceList_proxy(self));
     for (const ControlledObject& list : ownedLists()) {
@@ -347,7 +342,7 @@ ExternalLinkList SystemVersion_proxy::externalLinkList() {
 }
 
 SystemGroupLinkList SystemVersion_proxy::groupLinkList() {
-    return ensureLoaded() == 0 ? groupLinkList_ : SystemGroupLinkList();
+    return ensureLoaded() == 0 ? groups_.list() : SystemGroupLinkList();
 }
 
 SystemCorporateLinkList SystemVersion_proxy::corporateLinkList() {
@@ -1708,329 +1703,55 @@ std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const S
     return std::make_unique<SelectEngine_proxy>(fileType);
 }
 
-// ---- group versions ----
-
-namespace {
-
-// Only the links of system versions that are not deactivated.
-constexpr int kActiveGroupLinksOnly = 1;
-// Every link, of any system version.
-constexpr int kAnyGroupLink = 0;
-// A version kept by its group is frozen.
-constexpr int kFreezeGroupVersionWhenKept = 1;
-
-LinkObject asLink(const SystemGroupLink& link) {
-    return widened<LinkObject>(link);
-}
-
-GroupVersion linkedGroupVersion(const SystemGroupLink& link) {
-    SystemGroupLink_proxy* held = loadedProxy(link);
-    return held == nullptr ? GroupVersion() : held->groupVersion();
-}
-
-}  // namespace
-
-void SystemVersion_proxy::groupNotDeleted(const RepositoryObject& version) {
-    raiseServerError(kMessageNotDeleted, kModule, kLineNotDeleted) << version;
-}
-
-GroupVersion SystemVersion_proxy::groupNotCreated(const String& name) {
-    raiseServerError(kMessageNotCreated, kModule, kLineGroupNotCreated) << Group_proxy::makeFullName(name).text();
-    return GroupVersion();
-}
-
-bool SystemVersion_proxy::ownSystem(GroupVersion_proxy* version) {
-    return version->system() == system();
-}
-
-// ---- group versions: look-ups ----
-
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const GroupVersion& version) {
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    return list == nullptr ? SystemGroupLink() : list->find(version);
-}
-
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    return list == nullptr ? SystemGroupLink() : list->find(group);
-}
-
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    return list == nullptr ? SystemGroupLink() : list->find(name);
-}
+// ---- group versions: SystemVersionGroups ----
 
 GroupVersion SystemVersion_proxy::findGroupVersion(const Group& group) {
-    return linkedGroupVersion(findGroupVersionLink(group));
+    return groups_.findGroupVersion(group);
 }
 
 GroupVersion SystemVersion_proxy::findGroupVersion(const String& name) {
-    return linkedGroupVersion(findGroupVersionLink(name));
+    return groups_.findGroupVersion(name);
 }
 
-// ---- group versions: creating, selecting, deselecting, removing ----
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
+    return groups_.findGroupVersionLink(name);
+}
 
-// Group versions of the system's own and reused corporate group versions exclude each other.
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const GroupVersion& version) {
+    return groups_.findGroupVersionLink(version);
+}
+
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
+    return groups_.findGroupVersionLink(group);
+}
+
 GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
-    if (ensureLoaded() != 0 || checkModify() != 0) return groupNotCreated(name);
-    SystemCalls* calls = callsOf<SystemCalls>(system());
-    const int reusing = calls == nullptr ? -1 : calls->reusesCorporateGroups();
-    if (reusing != 0) {
-        if (reusing > 0) raiseServerError(kMessageGroupsReused, kModule, kLineReusing);
-        return groupNotCreated(name);
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return GroupVersion();
-    const GroupVersion made = newGroupVersion(name);
-    if (made.isNull()) return groupNotCreated(name);
-    return level.commit() == 0 ? made : GroupVersion();
+    return groups_.createGroupVersion(name);
 }
 
-GroupVersion SystemVersion_proxy::newGroupVersion(const String& name) {
-    const int mark = errorStackCount();
-    const GroupVersion selected = findGroupVersion(name);
-    if (errorStackGrewSince(mark)) return GroupVersion();
-    if (!selected.isNull()) {
-        raiseServerError(kMessageExists, kModule, kLineGroupExists);
-        return GroupVersion();
-    }
-    System_proxy* owner = loadedProxy(system());
-    if (owner == nullptr) return GroupVersion();
-    Group group = owner->findGroup(name);
-    if (errorStackGrewSince(mark)) return GroupVersion();
-    if (group.isNull()) group = owner->createGroup(name);
-    Group_proxy* held = loadedProxy(group);
-    const GroupVersion made = held == nullptr ? GroupVersion() : held->createVersion(config());
-    if (made.isNull() || select(made, kOwnSelection) != 0) return GroupVersion();
-    return made;
-}
-
-// derive asks no modify right of its own: the selection of the new version does.
 GroupVersion SystemVersion_proxy::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
-    if (ensureLoaded() != 0) return GroupVersion();
-    if (refusedNull(version)) {
-        closing(kMessageNoVersionDerived, kLineGroupNotDerived, RepositoryObject());
-        return GroupVersion();
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return GroupVersion();
-    GroupVersion_proxy* source = loadedProxy(version);
-    const RepositoryObject named = objectHandle(source);
-    if (!ownSystem(source)) {
-        raiseServerError(kMessageOtherSystem, kModule, kLineGroupDeriveOtherSystem);
-        closing(kMessageNoVersionDerived, kLineGroupDeriveOtherSystemClosed, named);
-        return GroupVersion();
-    }
-    const GroupVersion made = source->deriveVersion(configVersion);
-    if (made.isNull() || select(made, kOwnSelection) != 0) {
-        closing(kMessageNoVersionDerived, kLineGroupNotDerived, named);
-        return GroupVersion();
-    }
-    return level.commit() == 0 ? made : GroupVersion();
+    return groups_.derive(version, configVersion);
 }
 
-// The modify check comes first, also for a version that is linked already.
 int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {
-    if (refusedNull(version)) return closing(kMessageNotSelected, kLineGroupNotSelected, RepositoryObject());
-    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
-    GroupVersion_proxy* selected = loadedProxy(version);
-    const RepositoryObject named = objectHandle(selected);
-    if (!ownSystem(selected)) {
-        raiseServerError(kMessageOtherSystem, kModule, kLineGroupSelectOtherSystem);
-        return closing(kMessageNotSelected, kLineGroupNotSelected, named);
-    }
-    if (!findGroupVersionLink(version).isNull()) return 0;
-    if (selected->status() == Version_proxy::kWorking && !selected->referrer().isNull()) {
-        raiseServerError(kMessageLinkedElsewhere, kModule, kLineLinkedElsewhere);
-        return closing(kMessageNotSelected, kLineGroupNotSelected, named);
-    }
-    if (linkVersion(selected, status) != 0) return closing(kMessageNotSelected, kLineGroupNotSelected, named);
-    return 0;
+    return groups_.select(version, status);
 }
 
-int SystemVersion_proxy::linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status) {
-    const int mark = errorStackCount();
-    const GroupVersion previous = findGroupVersion(version->group());
-    if (errorStackGrewSince(mark)) return -1;
-    if (!previous.isNull() && deselect(previous) != 0) return -1;
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    const Version owner(static_cast<Version_proxy*>(this));
-    if (list == nullptr || list->createLink(owner, Version(version), status).isNull()) return -1;
-    return version->status() == Version_proxy::kDeactivated && version->activate() != 0 ? -1 : 0;
-}
-
-int SystemVersion_proxy::deselect(const GroupVersion& version) {
-    if (refusedNull(version)) return closing(kMessageNotDeselected, kLineGroupNotDeselected, RepositoryObject());
-    if (checkModify() != 0) return -1;
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    if (unlinkVersion(loadedProxy(version)) != 0) return -1;
-    return level.commit();
-}
-
-// A count that cannot be had fails the deselection rather than pass for a use.
-int SystemVersion_proxy::unlinkVersion(GroupVersion_proxy* version) {
-    const GroupVersion released(version);
-    const RepositoryObject named = objectHandle(version);
-    const int mark = errorStackCount();
-    const SystemGroupLink link = findGroupVersionLink(released);
-    if (errorStackGrewSince(mark)) return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    if (link.isNull()) {
-        raiseServerError(kMessageMissing, kModule, kLineNoLink)
-            << SystemGroupLink_proxy::fullName(SystemVersion(this), released).text();
-        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    }
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
-        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    }
-    const int links = version->referrerCount(kActiveGroupLinksOnly);
-    if (links < 0 || (links == 0 && version->deactivate() != 0)) {
-        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    }
-    return 0;
+int SystemVersion_proxy::deselect(const GroupVersion& groupVersion) {
+    return groups_.deselect(groupVersion);
 }
 
 int SystemVersion_proxy::remove(const GroupVersion& version) {
-    if (refusedNull(version)) {
-        groupNotDeleted(RepositoryObject());
-        return -1;
-    }
-    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
-    GroupVersion_proxy* removed = loadedProxy(version);
-    const RepositoryObject named = objectHandle(removed);
-    const int mark = errorStackCount();
-    const SystemGroupLink link = findGroupVersionLink(version);
-    if (removed->isLeaf() != 1) {
-        raiseServerError(kMessageNotLeaf, kModule, kLineGroupNotLeaf) << named;
-        groupNotDeleted(named);
-        return -1;
-    }
-    int links = removed->referrerCount(kAnyGroupLink);
-    if (errorStackGrewSince(mark) || links < 0) {
-        groupNotDeleted(named);
-        return -1;
-    }
-    if (!link.isNull() && links == 1) {
-        SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-        if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
-            return closing(kMessageLinkNotRemoved, kLineGroupLinkNotRemoved, named);
-        }
-        links = 0;
-    }
-    if (links != 0) {
-        raiseServerError(kMessageLinked, kModule, kLineLinked) << named << links;
-        groupNotDeleted(named);
-        return -1;
-    }
-    Group_proxy* group = loadedProxy(removed->group());
-    if (group == nullptr || group->removeVersion(Version(static_cast<Version_proxy*>(removed)), kFreezeGroupVersionWhenKept) != 0) {
-        groupNotDeleted(named);
-        return -1;
-    }
-    return 0;
+    return groups_.remove(version);
 }
-
-// ---- group versions: the copy ----
 
 int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
                               const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) {
-    const int how = static_cast<int>(mode);
-    if (ensureLoaded() != 0) return -1;
-    if (refusedNull(version)) return closing(kMessageNotCopied, kLineGroupNotCopied, RepositoryObject());
-    if (handleId(fromSv) == id()) return 0;
-    GroupVersion_proxy* copied = loadedProxy(version);
-    if (checkModify() != 0 || copied->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
-    if ((how == kGroupAndContents || how == kContentsOnly) && copyGroupContents(copied, fromSv, fromCtx, toCtx) != 0) {
-        return -1;
-    }
-    if ((how == kGroupAndContents || how == kGroupVersionOnly) && copyGroupVersion(copied) != 0) return -1;
-    return 0;
+    return groups_.copy(version, fromSv, fromCtx, toCtx, static_cast<int>(mode));
 }
-
-int SystemVersion_proxy::copyGroupContents(GroupVersion_proxy* version, const SystemVersion& fromSv,
-                                           const ConfigVersion& fromCtx, const ConfigVersion& toCtx) {
-    const RepositoryObject named = objectHandle(version);
-    OBIDSet fileIds;
-    OBIDSet itemIds;
-    if (version->collectSelected(fromSv, fromCtx, fileIds, itemIds) != 0) {
-        return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    }
-    ORB_Sequence<FileVersion> files;
-    ORB_Sequence<WorkItem> items;
-    setToSequence(fileIds, files);
-    setToSequence(itemIds, items);
-    SystemVersion_proxy* from = loadedProxy(fromSv);
-    const System origin = from == nullptr ? System() : from->system();
-    if (copyContents(files, items, origin, toCtx) != 0) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    return 0;
-}
-
-// Only a frozen version of the own system is shared; any other gives its contents to a new
-// version of the group of its name here.
-int SystemVersion_proxy::copyGroupVersion(GroupVersion_proxy* version) {
-    const RepositoryObject named = objectHandle(version);
-    if (ownSystem(version) && version->status() == Version_proxy::kFrozen) {
-        if (select(GroupVersion(version), kOwnSelection) != 0) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-        return 0;
-    }
-    Group_proxy* group = loadedProxy(version->group());
-    System_proxy* owner = loadedProxy(system());
-    if (group == nullptr || owner == nullptr) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    const String name = group->name();
-    const int mark = errorStackCount();
-    const Group here = owner->findGroup(name);
-    if (errorStackGrewSince(mark)) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    if (here.isNull()) {
-        if (owner->createGroup(name).isNull()) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    } else {
-        const GroupVersion selected = findGroupVersion(here);
-        if (errorStackGrewSince(mark) || (!selected.isNull() && deselect(selected) != 0)) {
-            return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-        }
-    }
-    const GroupVersion made = createGroupVersion(name);
-    GroupVersion_proxy* receiver = loadedProxy(made);
-    if (receiver == nullptr || receiver->copy(GroupVersion(version)) != 0) {
-        return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    }
-    return 0;
-}
-
-// ---- group versions: filters ----
 
 ORB_Sequence<RepositoryObject> SystemVersion_proxy::filterResult(const GroupFilter& filter) {
-    ORB_Sequence<RepositoryObject> matched;
-    if (refusedNull(filter)) return matched;
-    GroupFilter_proxy* held = loadedProxy(filter);
-    switch (static_cast<int>(held->filterType())) {
-    case GroupFilter::SubgroupFilter: {
-        const ORB_Sequence<GroupVersion> versions = groupVersions();
-        const GroupVersion owner = held->groupVersion();
-        for (int32_t i = 0; i < versions.length; ++i) {
-            if (versions[i] == owner || held->match(versions[i]) == 0) continue;
-            *matched.at(matched.length, 1) = objectHandle(versions[i].get());
-        }
-        break;
-    }
-    case GroupFilter::FileFilter: {
-        const ORB_Sequence<FileVersion> versions = localFileVersions();
-        for (int32_t i = 0; i < versions.length; ++i) {
-            if (held->match(versions[i]) != 0) *matched.at(matched.length, 1) = objectHandle(versions[i].get());
-        }
-        break;
-    }
-    case GroupFilter::ItemFilter: {
-        const ORB_Sequence<WorkItem> items = definedItems();
-        for (int32_t i = 0; i < items.length; ++i) {
-            if (held->match(items[i]) != 0) *matched.at(matched.length, 1) = objectHandle(items[i].get());
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return matched;
+    return groups_.filterResult(filter);
 }
 
 // ---- saved group versions ----

@@ -153,6 +153,7 @@
 #include "repository/SystemVersion_operations.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
+#include "repository/version/SystemVersionGroups.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
@@ -466,69 +467,20 @@ public:
     // version may make engines of its own kind.
     virtual std::unique_ptr<SelectEngine_proxy> newSelectEngine(const String& fileType);
 
-    // ---- group versions ----
-    // A system version selects at most one version of each group of its own system, through
-    // the links of its group link list (SystemGroupLinkList_proxy.h); groups belong to the
-    // system, their versions to a configuration. A working group version is selected by at
-    // most one system version; a version of another system is never selected, only copied in.
-    //
-    // Selecting activates a deactivated version; deselecting deactivates a version that no
-    // active system version links any more (a working one is frozen first). createGroupVersion,
-    // derive and deselect run in a repository transaction level of their own; select, remove
-    // and the copy join the caller's. The copy brings a group version of another system
-    // version in by mode:
-    //     0 groupAndContents  the file versions and work items it holds there, then the version
-    //     1 contentsOnly      the file versions and work items only
-    //     2 groupOnly         the version only: a frozen version of the own system is selected,
-    //                         any other gives its contents to a new version of the group of its
-    //                         name here, made when missing
-    // any other mode copies nothing after the checks.
-    //
-    // Failures are raised with module systemv:
-    //     112333 (3210 createGroupVersion: the system reuses corporate group versions)
-    //     112172 (3215 createGroupVersion: a version of the group is selected already)
-    //     112133 (3220 after each failed step of createGroupVersion: the text of the group's
-    //             full name)
-    //     112191 (3230 derive, 3240 select: a version of another system), 112137 (3231 after
-    //             it, 3235 the new version could not be made or selected; the version, the
-    //             system version)
-    //     112194 (3245 select: a working version is linked elsewhere), 112163 (3250 after each
-    //             failed step of select; the version, the system version)
-    //     112173 (3255 deselect: no link, the text of the link's full name), 112139 (3260 after
-    //             each failed step of deselect; the version, the system version)
-    //     112209 (3265 remove: not a leaf), 112182 (3270 linked elsewhere, with the count),
-    //             112155 (3275 its link could not be removed), 112157 (3280 after each failed
-    //             step; the version)
-    //     112132 (3290 after each failed step of the copy; the version, the system version)
-    // A null group version or filter gets 112173 with its class name first, then the
-    // operation's closing message naming "?".
-    //
-    // The selected version of the group, or of the group of that name; the links of the
-    // group of that name, of the version and of the group (the list's). Null when none or
-    // when the row cannot be loaded.
+    // ---- group versions: SystemVersionGroups (groups_) owns the group link list and does
+    // the work; SystemVersionGroups.h states each operation's contract and messages ----
     GroupVersion findGroupVersion(const Group& group) override;
     GroupVersion findGroupVersion(const String& name) override;
     SystemGroupLink findGroupVersionLink(const String& name) override;
     SystemGroupLink findGroupVersionLink(const GroupVersion& version) override;
     SystemGroupLink findGroupVersionLink(const Group& group) override;
-    // A new version of the group name (made when the system has none) in the version's
-    // configuration, selected with status 1, in a transaction level; null after 112133.
     GroupVersion createGroupVersion(const String& name) override;
-    // A new version derived from version (of this system) in the configuration of
-    // configVersion, selected with status 1, in a transaction level; null after 112137.
     GroupVersion derive(const GroupVersion& version, const ConfigVersion& configVersion) override;
-    // version selected with status in place of its group's version selected so far: 0 (also
-    // when it is selected already), or -1 after 112163.
     int select(const GroupVersion& version, LinkObject::LinkStatus status) override;
-    // version no longer selected, in a transaction level: 0 or -1 after 112139.
     int deselect(const GroupVersion& groupVersion) override;
-    // version no longer selected and removed from its group: 0 or -1 after 112157.
     int remove(const GroupVersion& version) override;
-    // version of fromSv brought in as mode says: 0, or -1 (after 112132 for a failed step).
     int copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
              const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) override;
-    // The group versions (type 0, the filter's own passed over), local file versions (1) or
-    // declarations (2) of the version that filter matches; empty for another type.
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter) override;
 
     // ---- saved group versions ----
@@ -795,22 +747,6 @@ private:
     static constexpr int kLineCopyNull = 3125;
     static constexpr int kLineItemsNotLoaded = 3130;
     static constexpr int kLineContentsNotCopied = 3135;
-    static constexpr int kLineReusing = 3210;
-    static constexpr int kLineGroupExists = 3215;
-    static constexpr int kLineGroupNotCreated = 3220;
-    static constexpr int kLineGroupDeriveOtherSystem = 3230;
-    static constexpr int kLineGroupDeriveOtherSystemClosed = 3231;
-    static constexpr int kLineGroupNotDerived = 3235;
-    static constexpr int kLineGroupSelectOtherSystem = 3240;
-    static constexpr int kLineLinkedElsewhere = 3245;
-    static constexpr int kLineGroupNotSelected = 3250;
-    static constexpr int kLineNoLink = 3255;
-    static constexpr int kLineGroupNotDeselected = 3260;
-    static constexpr int kLineGroupNotLeaf = 3265;
-    static constexpr int kLineLinked = 3270;
-    static constexpr int kLineGroupLinkNotRemoved = 3275;
-    static constexpr int kLineNotDeleted = 3280;
-    static constexpr int kLineGroupNotCopied = 3290;
     static constexpr int kLineVersionedGroups = 3405;
     static constexpr int kLineOwnSystem = 3410;
     static constexpr int kLineSameGroup = 3415;
@@ -966,24 +902,6 @@ private:
     // reference created and in the list: 0 or -1.
     int storeReference(const SystemFileReference& reference);
 
-    // ---- group versions ----
-    // Pushes the not-created message for the group version of name: a null group version.
-    static GroupVersion groupNotCreated(const String& name);
-    // Pushes the not-deleted message naming version.
-    static void groupNotDeleted(const RepositoryObject& version);
-    // The steps of createGroupVersion in its level: null at the first failure.
-    GroupVersion newGroupVersion(const String& name);
-    // The steps of select after the checks of the version: 0 or -1.
-    int linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status);
-    // The steps of deselect in its level: 0 or -1.
-    int unlinkVersion(GroupVersion_proxy* version);
-    // The steps of the copy: 0 or -1 after 112132.
-    int copyGroupContents(GroupVersion_proxy* version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
-                          const ConfigVersion& toCtx);
-    int copyGroupVersion(GroupVersion_proxy* version);
-    // Whether version's group belongs to the version's system.
-    bool ownSystem(GroupVersion_proxy* version);
-
     // ---- reused corporate group versions ----
     // The checks of reuse before its level: 0, or -1 after their messages.
     int checkReusable(CorporateGroupVersion_proxy* version);
@@ -1033,7 +951,7 @@ private:
     SystemFileLinkList fileLinkList_;
     SystemFileReferenceList fileReferenceList_;
     ExternalLinkList externalLinkList_;
-    SystemGroupLinkList groupLinkList_;
+    SystemVersionGroups groups_{*this};
     SystemCorporateLinkList corporateLinkList_;
     int initialScope_ = 0;
     PropertyReferenceList propertyReferenceList_;
