@@ -211,8 +211,8 @@ void SystemVersion_proxy::clearCache() {
     ItemKeeper_proxy::clearCache();
     system_ = System();
     fileLinkList_ = SystemFileLinkList();
-    fileReferenceList_ = SystemFileReferenceList();
-    externalLinkList_ = ExternalLinkList();
+    references_.fileReferences() = SystemFileReferenceList();
+    references_.externalLinks() = ExternalLinkList();
     groups_.list() = SystemGroupLinkList();
     corporateLinkList_ = SystemCorporateLinkList();
     propertyReferenceList_ = PropertyReferenceList();
@@ -235,8 +235,8 @@ KeyedValue<VersionNumber>* SystemVersion_proxy::versionNumberKey(const SystemVer
 }
 
 std::vector<ControlledObject> SystemVersion_proxy::ownedLists() {
-    return {controlledListOf(fileLinkList_),      controlledListOf(fileReferenceList_),
-            controlledListOf(externalLinkList_),  controlledListOf(groups_.list()),
+    return {controlledListOf(fileLinkList_),      controlledListOf(references_.fileReferences()),
+            controlledListOf(references_.externalLinks()),  controlledListOf(groups_.list()),
             controlledListOf(corporateLinkList_), controlledListOf(propertyReferenceList_)};
 }
 
@@ -250,8 +250,8 @@ int SystemVersion_proxy::refused(int message, int line) {
 int SystemVersion_proxy::create() {
     const SystemVersion self(this);
     fileLinkList_ = SystemFileLinkList(new SystemFileLinkList_proxy(self));
-    fileReferenceList_ = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
-    externalLinkList_ = ExternalLinkList(new ExternalLinkList_proxy(self));
+    references_.fileReferences() = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
+    references_.externalLinks() = ExternalLinkList(new ExternalLinkList_proxy(self));
     groups_.list() = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
     corporateLinkList_ = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(self));
     propertyReferenceList_ = PropertyReferenceList(new PropertyReferenceList_proxy(self));
@@ -334,11 +334,11 @@ SystemFileLinkList SystemVersion_proxy::fileLinkList() {
 }
 
 SystemFileReferenceList SystemVersion_proxy::fileReferenceList() {
-    return ensureLoaded() == 0 ? fileReferenceList_ : SystemFileReferenceList();
+    return ensureLoaded() == 0 ? references_.fileReferences() : SystemFileReferenceList();
 }
 
 ExternalLinkList SystemVersion_proxy::externalLinkList() {
-    return ensureLoaded() == 0 ? externalLinkList_ : ExternalLinkList();
+    return ensureLoaded() == 0 ? references_.externalLinks() : ExternalLinkList();
 }
 
 SystemGroupLinkList SystemVersion_proxy::groupLinkList() {
@@ -759,13 +759,11 @@ FileVersion SystemVersion_proxy::findFileVersion(const Item& item, const FileTyp
 }
 
 SystemFileReference SystemVersion_proxy::findFileReference(const String& name, const String& type) {
-    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
-    return list == nullptr ? SystemFileReference() : list->find(name, type);
+    return references_.findFileReference(name, type);
 }
 
 ExternalLink SystemVersion_proxy::findExternalLink(const String& name, const String& type) {
-    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
-    return list == nullptr ? ExternalLink() : list->find(name, type);
+    return references_.findExternalLink(name, type);
 }
 
 int SystemVersion_proxy::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
@@ -1241,179 +1239,38 @@ int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::Li
     return -1;
 }
 
-// ---- file references and external links ----
-
-SystemFileReference SystemVersion_proxy::referenceNotCreated(const File& file, int status) {
-    raiseServerError(kMessageNotCreated, kModule, kLineReferenceNotCreated)
-        << SystemFileReference_proxy::fullName(SystemVersion(this), file, status).text();
-    return SystemFileReference();
-}
+// ---- file references and external links: SystemVersionReferences ----
 
 SystemFileReference SystemVersion_proxy::createSelectedFileReference(const String& name, const String& type,
                                                                      const File& refFile,
                                                                      const ConfigVersion& refConfigVersion) {
-    if (refusedNull(refFile)) return referenceNotCreated(File(), SystemFileReference_proxy::kSelected);
-    File_proxy* file = loadedProxy(refFile);
-    if (checkModify() != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return SystemFileReference();
-    if (file->project() != project()) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(file);
-        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    }
-    if (!findFileReference(name, type).isNull()) {
-        raiseServerError(kMessageExists, kModule, kLineReferenceExists);
-        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    }
-    const SystemFileReference made(
-        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFile));
-    if (storeReference(made) != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    return level.commit() == 0 ? made : SystemFileReference();
+    return references_.createSelectedFileReference(name, type, refFile, refConfigVersion);
 }
 
-// A fixed reference of a name and type taken already is refused by its closing message alone.
 SystemFileReference SystemVersion_proxy::createFixedFileReference(const String& name, const String& type,
                                                                   const FileVersion& refFileVersion,
                                                                   const ConfigVersion& refConfigVersion) {
-    if (refusedNull(refFileVersion)) return referenceNotCreated(File(), SystemFileReference_proxy::kFixed);
-    FileVersion_proxy* target = loadedProxy(refFileVersion);
-    const File file = target->file();
-    if (checkModify() != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return SystemFileReference();
-    if (target->project() != project()) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(target);
-        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    }
-    if (!findFileReference(name, type).isNull()) {
-        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    }
-    const SystemFileReference made(
-        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFileVersion));
-    if (storeReference(made) != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    return level.commit() == 0 ? made : SystemFileReference();
+    return references_.createFixedFileReference(name, type, refFileVersion, refConfigVersion);
 }
 
-int SystemVersion_proxy::storeReference(const SystemFileReference& reference) {
-    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
-    return list == nullptr || reference.get()->create() != 0 || list->insert(reference) != 0 ? -1 : 0;
-}
-
-// A reference of the name and type there is already stands for the copy, unchanged.
 SystemFileReference SystemVersion_proxy::copy(const SystemFileReference& reference) {
-    if (ensureLoaded() != 0) return SystemFileReference();
-    if (refusedNull(reference)) {
-        closing(kMessageNotCopied, kLineReferenceNotCopied, RepositoryObject());
-        return SystemFileReference();
-    }
-    SystemFileReference_proxy* source = loadedProxy(reference);
-    const RepositoryObject named = objectHandle(source);
-    if (source->project() != project()) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceCopyOtherProject) << named;
-        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
-        return SystemFileReference();
-    }
-    const SystemFileReference existing = findFileReference(source->name(), source->type());
-    if (!existing.isNull()) return existing;
-    SystemFileReference made;
-    if (source->status() == SystemFileReference_proxy::kSelected) {
-        made = createSelectedFileReference(source->name(), source->type(), source->referredFile(),
-                                           source->configVersion());
-    } else if (!source->referredFileVersion().isNull()) {
-        made = createFixedFileReference(source->name(), source->type(), source->referredFileVersion(),
-                                        source->configVersion());
-    }
-    if (made.isNull() || made.get()->copyProperties(PropertyObject(source)) != 0) {
-        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
-        return SystemFileReference();
-    }
-    return made;
+    return references_.copy(reference);
 }
 
 int SystemVersion_proxy::remove(const SystemFileReference& reference) {
-    if (refusedNull(reference)) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, RepositoryObject());
-    SystemFileReference_proxy* removed = loadedProxy(reference);
-    const RepositoryObject named = objectHandle(removed);
-    if (checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
-    if (removed->systemVersion() != SystemVersion(this)) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherVersion) << named;
-        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
-    if (list == nullptr || list->remove(reference) != 0 || removed->destroy() != 0) {
-        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
-    }
-    return level.commit();
+    return references_.remove(reference);
 }
 
-// ---- file references and external links: external links ----
-
-ExternalLink SystemVersion_proxy::externalLinkNotCreated(const PathName& path) {
-    raiseServerError(kMessageNotCreated, kModule, kLineExternalLinkNotCreated)
-        << ExternalLink_proxy::fullName(SystemVersion(this), path).text();
-    return ExternalLink();
-}
-
-// The path names something outside the repository: it is kept as text, never opened.
 ExternalLink SystemVersion_proxy::createExternalLink(const String& name, const String& type, const PathName& path) {
-    if (checkModify() != 0) return externalLinkNotCreated(path);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return ExternalLink();
-    const int mark = ExceptionHandler::instance().count();
-    const ExternalLink existing = findExternalLink(name, type);
-    if (errorStackGrewSince(mark)) return externalLinkNotCreated(path);
-    if (!existing.isNull()) {
-        raiseServerError(kMessageExists, kModule, kLineLinkExists);
-        return externalLinkNotCreated(path);
-    }
-    const ExternalLink made(new ExternalLink_proxy(SystemVersion(this), name, type, path));
-    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
-    if (list == nullptr || made.get()->create() != 0 || list->insert(made) != 0) return externalLinkNotCreated(path);
-    return level.commit() == 0 ? made : ExternalLink();
+    return references_.createExternalLink(name, type, path);
 }
 
 ExternalLink SystemVersion_proxy::copy(const ExternalLink& link) {
-    if (ensureLoaded() != 0) return ExternalLink();
-    if (refusedNull(link)) {
-        closing(kMessageNotCopied, kLineExternalLinkNotCopied, RepositoryObject());
-        return ExternalLink();
-    }
-    ExternalLink_proxy* source = loadedProxy(link);
-    ExternalLink target = findExternalLink(source->linkName(), source->linkType());
-    bool placed = false;
-    if (target.isNull()) {
-        target = createExternalLink(source->linkName(), source->linkType(), source->path());
-        placed = !target.isNull();
-    } else {
-        placed = loadedProxy(target)->path(source->path()) == 0;
-    }
-    if (!placed || target.get()->copyProperties(PropertyObject(source)) != 0) {
-        closing(kMessageNotCopied, kLineExternalLinkNotCopied, objectHandle(source));
-        return ExternalLink();
-    }
-    return target;
+    return references_.copy(link);
 }
 
-// The level is open before the link is checked: a refusal ends it with the rest.
 int SystemVersion_proxy::remove(const ExternalLink& link) {
-    if (refusedNull(link)) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, RepositoryObject());
-    ExternalLink_proxy* removed = loadedProxy(link);
-    const RepositoryObject named = objectHandle(removed);
-    if (checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    if (removed->systemVersion() != SystemVersion(this)) {
-        raiseServerError(kMessageOtherProject, kModule, kLineExternalLinkOtherVersion) << named;
-        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
-    }
-    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
-    const ControlledObject member(static_cast<ControlledObject_proxy*>(removed));
-    if (list == nullptr || list->removeMember(member) != 0 || removed->destroy() != 0) {
-        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
-    }
-    return level.commit();
+    return references_.remove(link);
 }
 
 // ---- copies of many file versions ----

@@ -154,6 +154,7 @@
 #include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/version/SystemVersionGroups.h"
+#include "repository/version/SystemVersionReferences.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
@@ -391,35 +392,18 @@ public:
     // for a version that is not working, -1 for another kind of version.
     int followVersion(const Version& newVersion, LinkObject::LinkStatus status);
 
-    // ---- file references and external links ----
-    // A file reference of a name and type refers to a file of the version's project, resolved
-    // in a configuration version: a selected reference follows the configuration version's
-    // selection (freezing fixes it), a fixed one names one file version. An external link of
-    // a name and type keeps the path of something outside the repository as text, never
-    // opened. Both live in lists the version owns (SystemFileReferenceList_proxy.h,
-    // ExternalLinkList_proxy.h). Creating and removing run in a transaction level of their
-    // own; a copy joins the caller's.
-    //
-    // A new reference of name and type to refFile (selected) or refFileVersion (fixed),
-    // resolved in refConfigVersion, created and in the list, in a transaction level; null
-    // after 112133.
+    // ---- file references and external links: SystemVersionReferences (references_) owns the
+    // file reference and external link lists and does the work; SystemVersionReferences.h
+    // states each operation's contract and messages ----
     SystemFileReference createSelectedFileReference(const String& name, const String& type, const File& refFile,
                                                     const ConfigVersion& refConfigVersion) override;
     SystemFileReference createFixedFileReference(const String& name, const String& type,
                                                  const FileVersion& refFileVersion,
                                                  const ConfigVersion& refConfigVersion) override;
-    // This version's reference of the name and type of reference (made like it when there is
-    // none) with reference's properties; null after 112132.
     SystemFileReference copy(const SystemFileReference& reference) override;
-    // reference out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
     int remove(const SystemFileReference& reference) override;
-    // A new external link of name and type to path, created and in the list, in a
-    // transaction level; null after 112133.
     ExternalLink createExternalLink(const String& name, const String& type, const PathName& path) override;
-    // This version's link of the name and type of link (made when there is none) with link's
-    // path and properties; null after 112132.
     ExternalLink copy(const ExternalLink& link) override;
-    // link out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
     int remove(const ExternalLink& link) override;
 
     // ---- copies of many file versions ----
@@ -714,18 +698,6 @@ private:
     static constexpr int kLineRemoveLinked = 1565;
     static constexpr int kLineRemoveReferred = 1566;
     static constexpr int kLineVersionNotRemoved = 1570;
-    static constexpr int kLineReferenceOtherProject = 1605;
-    static constexpr int kLineReferenceExists = 1610;
-    static constexpr int kLineReferenceNotCreated = 1615;
-    static constexpr int kLineReferenceCopyOtherProject = 1630;
-    static constexpr int kLineReferenceNotCopied = 1635;
-    static constexpr int kLineReferenceOtherVersion = 1650;
-    static constexpr int kLineReferenceNotRemoved = 1655;
-    static constexpr int kLineLinkExists = 1705;
-    static constexpr int kLineExternalLinkNotCreated = 1710;
-    static constexpr int kLineExternalLinkNotCopied = 1730;
-    static constexpr int kLineExternalLinkOtherVersion = 1750;
-    static constexpr int kLineExternalLinkNotRemoved = 1755;
     static constexpr int kLineNoConfigVersion = 2010;
     static constexpr int kLineStartRefused = 3010;
     static constexpr int kLineStartMarked = 3014;
@@ -894,14 +866,6 @@ private:
     static void notRestored(int line, const RepositoryObject& version);
     // The steps of restore after the checks: 0 or -1 after 112271.
     int reselect(const SavedGroupVersion& version);
-    // ---- file references and external links ----
-    // Pushes 112133 naming the reference of file with status, or the external link of path:
-    // null.
-    SystemFileReference referenceNotCreated(const File& file, int status);
-    ExternalLink externalLinkNotCreated(const PathName& path);
-    // reference created and in the list: 0 or -1.
-    int storeReference(const SystemFileReference& reference);
-
     // ---- reused corporate group versions ----
     // The checks of reuse before its level: 0, or -1 after their messages.
     int checkReusable(CorporateGroupVersion_proxy* version);
@@ -949,8 +913,7 @@ private:
     KeyedValue<Config> configuration_;
     System system_;
     SystemFileLinkList fileLinkList_;
-    SystemFileReferenceList fileReferenceList_;
-    ExternalLinkList externalLinkList_;
+    SystemVersionReferences references_{*this};
     SystemVersionGroups groups_{*this};
     SystemCorporateLinkList corporateLinkList_;
     int initialScope_ = 0;
