@@ -155,6 +155,7 @@
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersionReferences.h"
+#include "repository/version/SystemVersionSelectiveCopy.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
@@ -406,45 +407,16 @@ public:
     ExternalLink copy(const ExternalLink& link) override;
     int remove(const ExternalLink& link) override;
 
-    // ---- copies of many file versions ----
-    // The selective copy widens start file versions into a selection through selection engines
-    // (repository/version/SelectEngine_proxy.h), one per file type met: an engine reads the
-    // selection text of the first start of its type (with a single selection text, the first
-    // engine serves every later start, whatever its type), and runs from each start in the
-    // system version that the configuration version selects of the start's system. External
-    // starts are skipped. The copy engine then takes the selected declarations over
-    // (unqualified items before qualified ones) and selects or copies the selected file
-    // versions under a conflict mode:
-    //     0 reportOnly      nothing copied; copied is replaced by the selection's file versions
-    //     1 stopOnConflict  a file of another system that has a version here of its qualified
-    //                       name and type, or a declaration seen here whose take-over fails,
-    //                       aborts the repository transaction: -1 without a message
-    //     2 overwrite       declarations seen here and file versions of the same qualified name
-    //                       and type are overwritten (also every value other than 0, 1 and 3)
-    //     3 keepExisting    declarations seen here and existing file versions stay; own files'
-    //                       versions are not selected
-    // The group copy (copyContents) copies declarations and file versions without rights,
-    // status or mode: another system's file replaces the version of the same qualified name
-    // and type.
-    //
-    // Progress 112090 (the number of work items as "%d items", then each file version, with
-    // the system version) goes through the messenger at once. None of the copies opens a
-    // repository transaction level; work done before a failure stays unless the caller's
-    // level aborts.
-    //
-    // The selective copy: after the fetch and the modify check, the starts are widened into a
-    // selection; none of its file versions or none of its work items: 0 with copied
-    // unchanged; reportOnly: copied replaced, 0; else copySelection. 0 or -1.
+    // ---- copies of many file versions: a SystemVersionSelectiveCopy made for each call owns
+    // what the call selects and its engines and does the work; SystemVersionSelectiveCopy.h
+    // states each operation's contract and messages ----
+    // The selective copy, then the copy engine that it ends in.
     int copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
              SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied,
              const ConfigVersion& configVersion) override;
-    // The copy engine that the selective copy ends in: after the fetch and the modify check,
-    // the check pass, the declarations and the files; what it selected or copied is appended
-    // to copied. 0 or -1.
     int copySelection(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
                       SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied);
-    // The group copy of work items and file versions from the system from, file versions of
-    // another system copied in configVersion: 0 or -1.
+    // The group copy of work items and file versions from the system from.
     int copyContents(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
                      const System& from, const ConfigVersion& configVersion);
     // A new selection engine for the file type, owned by the caller: a plain one. A derived
@@ -699,18 +671,6 @@ private:
     static constexpr int kLineRemoveReferred = 1566;
     static constexpr int kLineVersionNotRemoved = 1570;
     static constexpr int kLineNoConfigVersion = 2010;
-    static constexpr int kLineStartRefused = 3010;
-    static constexpr int kLineStartMarked = 3014;
-    static constexpr int kLineStartMarkedClosed = 3015;
-    static constexpr int kLineNotParsed = 3020;
-    static constexpr int kLineNotRun = 3025;
-    static constexpr int kLineSelectionMarked = 3035;
-    static constexpr int kLineSelectionRefused = 3040;
-    static constexpr int kLineDeclarationNotCopied = 3050;
-    static constexpr int kLineFileNotCopied = 3060;
-    static constexpr int kLineContentsDeclarationNotCopied = 3070;
-    static constexpr int kLineContentsNullFile = 3074;
-    static constexpr int kLineContentsFileNotCopied = 3075;
     static constexpr int kLineRestoreNull = 3105;
     static constexpr int kLineRestoreOtherSystem = 3110;
     static constexpr int kLineRestoreOtherSystemClosed = 3111;
@@ -828,38 +788,6 @@ private:
     // The file version left once no active system version links it: deactivated, or frozen
     // while an active reference uses it: 0 or -1.
     int putToRest(FileVersion_proxy* version);
-
-    // ---- copies of many file versions ----
-    // The conflict modes the copy engine knows; any other value acts as kOverwrite.
-    static constexpr int kReportOnly = 0;
-    static constexpr int kStopOnConflict = 1;
-    static constexpr int kOverwrite = 2;
-    static constexpr int kKeepExisting = 3;
-
-    // The file versions and work items the engines selected, each once.
-    struct Selection;
-
-    // The first start the copy cannot serve refused: 0 or -1 after 112132.
-    int refusedStarts(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs);
-    // The engines' results from every start collected into selection: 0 or -1.
-    int selectFromStarts(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
-                         const ConfigVersion& configVersion, Selection& selection);
-    // The check pass of the copy engine: 0, or -1 after 112132 or the abort.
-    int checkSelection(const ORB_Sequence<FileVersion>& fileVersions, int atConflict,
-                       ORB_Sequence<FileVersion>& copied);
-    // The declarations and the files of the copy engine: 0 or -1.
-    int copyDeclarations(const ORB_Sequence<WorkItem>& workItems, int atConflict);
-    int copySelectedDeclaration(const WorkItem& workItem, int atConflict);
-    int copyFiles(const ORB_Sequence<FileVersion>& fileVersions, int atConflict, ORB_Sequence<FileVersion>& copied);
-    int copyFile(FileVersion_proxy* version, int atConflict, ORB_Sequence<FileVersion>& copied);
-    // The version here of the qualified name (separator '/') and type of version's file;
-    // null when none.
-    FileVersion namesake(FileVersion_proxy* version);
-    // Reports 112090 with the number of work items, or with a file version.
-    void reportItems(int count);
-    void reportFile(FileVersion_proxy* version);
-    // Pushes 112132 naming object and the version at line: -1.
-    int notCopied(int line, const RepositoryObject& object);
 
     // ---- saved group versions ----
     // Pushes the not-restored message naming version at line.
