@@ -1,11 +1,12 @@
 // GroupVersion_proxy: one version of a group in one configuration (module groupv): a selection
 // of the files and work items of a system version, built from explicit member files, explicit
 // subgroups, filters and file and item selectors. This class keeps the record: the row, the
-// accessors, the four member indexes that a version loads on first use, the filters and
-// selectors, the selection's closure under the selectors, the explicit members and the rows
+// accessors, the filters and selectors, the selection's closure under the selectors, the explicit members and the rows
 // that link the version, the members resolved in a system version, and the lineage, status
-// changes and referrers. The copy and snapshot are delegated to GroupVersionCopy, in the file
-// pair beside it, which uses the version's public operations only.
+// changes and referrers. The four member indexes, which a version loads on first use, are the
+// part GroupVersionMembers's, which owns them; the copy and snapshot are delegated to
+// GroupVersionCopy. Both are in file pairs beside it and use the version's public operations
+// only.
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
 // version's identifier carries; its columns are those of its description,
@@ -14,13 +15,10 @@
 // the version number it files the version in its group's version list (configKey,
 // versionNumberKey); clearCache keeps its value.
 //
-// Members are read from the member tables of the project, one SELECT per kind, into indexes
-// that are null until first use: explicit files ("grpfilink" joined with "file") by qualified
-// name and type, explicit subgroups ("grpgrlink" joined with "group") by name, file selectors
-// ("grpfisel") by item type and item selectors ("grpitsel") by file type and item type. A
-// second member of one key is refused by its index (112092 or 112093) and left out; loading
-// goes on. create installs the indexes empty, so a new version never reads its members;
-// readRow and clearCache forget them, so the next use reads them again.
+// The members are read into four indexes that the part GroupVersionMembers (members_, in the
+// file pair beside it) owns and loads on first use, one SELECT per kind (its header says how);
+// create installs them empty, so a new version never reads its members; readRow and clearCache
+// forget them, so the next use reads them again.
 //
 // Members, filters and selectors. Reading needs the row loaded and right 8 (the system
 // versions that link the version excepted); changing needs the modify check (right 0x10 and a
@@ -49,7 +47,8 @@
 //
 // Failures are raised with module groupv, the version named by its full name; each
 // operation's contract below names its messages, the raise sites are the kLine constants
-// (those of the copy and snapshot are GroupVersionCopy's).
+// (those of the member indexes are GroupVersionMembers's, those of the copy and snapshot
+// GroupVersionCopy's).
 // A null handle given (group, file, filter, selector, system version, context, other version,
 // configuration version) gets 112173 with its class name first, then the operation's closing
 // message where it has one, and the operation's failure value.
@@ -66,17 +65,15 @@
 #include "repository/GroupVersion_operations.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/core/OBIDSet.h"
+#include "repository/files/GroupVersionMembers.h"
 #include "repository/Phase.h"
 #include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/User.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
-#include "templates/AutoIndex.h"
-#include "templates/AutoIndex2.h"
 #include "templates/KeyedValue.h"
 
-#include <memory>
 #include <typeinfo>
 
 class DatabaseObject;
@@ -85,10 +82,10 @@ class TableOwner;
 
 class GroupVersion_proxy : public Version_proxy, public virtual GroupVersion_operations {
 public:
-    using FileIndex = AutoIndex2<File, String, String>;
-    using SubgroupIndex = AutoIndex<Group, String>;
-    using FileSelectorIndex = AutoIndex<GroupFileSelector, String>;
-    using ItemSelectorIndex = AutoIndex2<GroupItemSelector, String, String>;
+    using FileIndex = GroupVersionMembers::FileIndex;
+    using SubgroupIndex = GroupVersionMembers::SubgroupIndex;
+    using FileSelectorIndex = GroupVersionMembers::FileSelectorIndex;
+    using ItemSelectorIndex = GroupVersionMembers::ItemSelectorIndex;
 
     // An existing version, not yet fetched: no configuration, no index loaded.
     explicit GroupVersion_proxy(const OBID& id);
@@ -329,8 +326,8 @@ protected:
     // For a derived class whose most derived part names the identity.
     GroupVersion_proxy();
 
-    // The member indexes, loaded first when they are not: null after 112159 (the index stays
-    // unloaded, the next call reads again).
+    // The member indexes (GroupVersionMembers), loaded first when they are not: null after
+    // 112159 (the index stays unloaded, the next call reads again).
     FileIndex* explicitFileIndex();
     SubgroupIndex* explicitSubgroupIndex();
     FileSelectorIndex* fileSelectorIndex();
@@ -339,8 +336,6 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "groupv";
-    // 112159: a member SELECT failed or the version has no project
-    static constexpr int kLineMembersNotRead = 150;
     // 112209: destroy of a version that is no leaf, or whose leaf query failed
     static constexpr int kLineNotLeaf = 170;
     // 112140: destroy refused by the destroy right
@@ -408,8 +403,6 @@ private:
     int changeAccess();
     // The table base followed by the table id of the project; "" without a project.
     String projectTable(const char* base);
-    // Every member index null.
-    void forgetMembers();
     // The filters of one type, in the order filters() answers them.
     ORB_Sequence<GroupFilter> filtersOfType(GroupFilter::GroupFilterType type);
     // Takes selector out of index (null: not loaded) and deletes its row: 0, or -1 after
@@ -471,8 +464,6 @@ private:
     int destroyInLevel();
 
     KeyedValue<Config> config_;
-    std::unique_ptr<FileIndex> files_;
-    std::unique_ptr<SubgroupIndex> subgroups_;
-    std::unique_ptr<FileSelectorIndex> fileSelectors_;
-    std::unique_ptr<ItemSelectorIndex> itemSelectors_;
+    // After the configuration key: the indexes go before it leaves the indexes that hold it.
+    GroupVersionMembers members_{*this};
 };
