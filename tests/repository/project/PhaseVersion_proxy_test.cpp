@@ -256,7 +256,9 @@ TEST_F(PhaseVersionTestF, EachFailedReferrerQueryNamesTheVersionByItsIdentifier)
                                                                  "112127 \"phasev\", line 250"}));
     const std::string named = "Persistent object " + idText(handleId(version));
     for (const Raised& entry : raised()) {
-        if (entry.number == 112127) EXPECT_NE(entry.text.find(named), std::string::npos) << entry.text;
+        if (entry.number == 112127) {
+            EXPECT_NE(entry.text.find(named), std::string::npos) << entry.text;
+        }
     }
 }
 
