@@ -57,73 +57,11 @@ namespace {
 
 constexpr char kGroupVersionSeparator[] = ".";
 
-// How the members of one kind are read: the member table (with its alias when it is joined
-// with a link table) and, for explicit members, the link table and the join.
-struct MemberQuery {
-    const char* memberBase;
-    const char* memberAlias;
-    const char* linkBase;
-    const char* joinCondition;
-};
-constexpr MemberQuery kFileQuery = {"file", "file", "grpfilink", "and file.c_id = link.c_file"};
-constexpr MemberQuery kSubgroupQuery = {"group", "grp", "grpgrlink", "and grp.c_id = link.c_subgroup"};
-constexpr MemberQuery kFileSelectorQuery = {"grpfisel", nullptr, nullptr, nullptr};
-constexpr MemberQuery kItemSelectorQuery = {"grpitsel", nullptr, nullptr, nullptr};
-
 // The tables of a new version of group: its project's, else those of table id 0.
 TableOwner groupTables(const Group& group) {
     Group_proxy* proxy = loadedProxy(group);
     TableOwner* tables = proxy == nullptr ? nullptr : proxy->tableOwner();
     return TableOwner(tables == nullptr ? 0 : tables->tableId());
-}
-
-// The member indexes, empty, with their keys.
-std::unique_ptr<GroupVersion_proxy::FileIndex> newFileIndex() {
-    return std::unique_ptr<GroupVersion_proxy::FileIndex>(
-        new GroupVersion_proxy::FileIndex(&File_proxy::nameKey, &File_proxy::typeKey));
-}
-
-std::unique_ptr<GroupVersion_proxy::SubgroupIndex> newSubgroupIndex() {
-    return std::unique_ptr<GroupVersion_proxy::SubgroupIndex>(new GroupVersion_proxy::SubgroupIndex(&Group_proxy::nameKey));
-}
-
-std::unique_ptr<GroupVersion_proxy::FileSelectorIndex> newFileSelectorIndex() {
-    return std::unique_ptr<GroupVersion_proxy::FileSelectorIndex>(
-        new GroupVersion_proxy::FileSelectorIndex(&GroupFileSelector_proxy::itemTypeKey));
-}
-
-std::unique_ptr<GroupVersion_proxy::ItemSelectorIndex> newItemSelectorIndex() {
-    return std::unique_ptr<GroupVersion_proxy::ItemSelectorIndex>(new GroupVersion_proxy::ItemSelectorIndex(
-        &GroupItemSelector_proxy::fileTypeKey, &GroupItemSelector_proxy::itemTypeKey));
-}
-
-// Fills index with the members of version that query reads from the tables of tableId, each
-// row turned by fromRow; a member the index refuses stays out. 0, or -1 when the database
-// failed.
-template <class Index, class Handle>
-int selectMembers(Index& index, const MemberQuery& query, int tableId, const OBID& version,
-                  void (*describe)(DatabaseObject&), Handle (*fromRow)(const DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    const String members = ::tableName(query.memberBase, tableId);
-    const String links = query.linkBase == nullptr ? String() : ::tableName(query.linkBase, tableId);
-    Database& db = theDatabase();
-    Query* select = db.newSelect();
-    db.selectRow(row, query.memberAlias);
-    db.from(members.chars(), query.memberAlias);
-    if (query.linkBase == nullptr) {
-        db.where(kOfGroupVersion, version);
-    } else {
-        db.from(links.chars(), kGroupLinkAlias);
-        db.where(kLinkedToGroupVersion, version);
-        db.where(query.joinCondition);
-    }
-    while (db.fetch(select) == 0) {
-        row.rewind();
-        const Handle member = fromRow(row);
-        if (!member.isNull()) index.addAll(member);
-    }
-    return db.status() < 0 ? -1 : 0;
 }
 
 // Deletes the row of every element, each fetched first: 0, or -1 at the first failure.
@@ -222,20 +160,13 @@ void GroupVersion_proxy::readRow(const DatabaseObject& row) {
     ControlledObject_proxy::readRow(row);
     Version_proxy::readRow(row);
     readColumns(row);
-    forgetMembers();
+    members_.forget();
 }
 
 void GroupVersion_proxy::clearCache() {
     Version_proxy::clearCache();
-    forgetMembers();
+    members_.forget();
     config_.invalidateIndexes();
-}
-
-void GroupVersion_proxy::forgetMembers() {
-    files_.reset();
-    subgroups_.reset();
-    fileSelectors_.reset();
-    itemSelectors_.reset();
 }
 
 KeyedValue<Config>* GroupVersion_proxy::configKey(const GroupVersion& version) {
@@ -247,70 +178,28 @@ KeyedValue<VersionNumber>* GroupVersion_proxy::versionNumberKey(const GroupVersi
     return Version_proxy::versionNumberKey(version);
 }
 
-// ---- member indexes ----
+// ---- member indexes: GroupVersionMembers ----
 
-// Each loader keeps a loaded index; a failed one leaves the member null, to be read again.
 GroupVersion_proxy::FileIndex* GroupVersion_proxy::explicitFileIndex() {
-    if (files_ != nullptr) return files_.get();
-    auto index = newFileIndex();
-    TableOwner* tables = tableOwner();
-    if (tables == nullptr ||
-        selectMembers(*index, kFileQuery, tables->tableId(), id(), &File_proxy::describeColumns, &File_proxy::fromRow) != 0) {
-        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
-        return nullptr;
-    }
-    files_ = std::move(index);
-    return files_.get();
+    return members_.files();
 }
 
 GroupVersion_proxy::SubgroupIndex* GroupVersion_proxy::explicitSubgroupIndex() {
-    if (subgroups_ != nullptr) return subgroups_.get();
-    auto index = newSubgroupIndex();
-    TableOwner* tables = tableOwner();
-    if (tables == nullptr || selectMembers(*index, kSubgroupQuery, tables->tableId(), id(), &Group_proxy::describeColumns,
-                                           &Group_proxy::fromRow) != 0) {
-        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
-        return nullptr;
-    }
-    subgroups_ = std::move(index);
-    return subgroups_.get();
+    return members_.subgroups();
 }
 
 GroupVersion_proxy::FileSelectorIndex* GroupVersion_proxy::fileSelectorIndex() {
-    if (fileSelectors_ != nullptr) return fileSelectors_.get();
-    auto index = newFileSelectorIndex();
-    TableOwner* tables = tableOwner();
-    if (tables == nullptr ||
-        selectMembers(*index, kFileSelectorQuery, tables->tableId(), id(), &GroupFileSelector_proxy::describeColumns,
-                      &GroupFileSelector_proxy::fromRow) != 0) {
-        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
-        return nullptr;
-    }
-    fileSelectors_ = std::move(index);
-    return fileSelectors_.get();
+    return members_.fileSelectors();
 }
 
 GroupVersion_proxy::ItemSelectorIndex* GroupVersion_proxy::itemSelectorIndex() {
-    if (itemSelectors_ != nullptr) return itemSelectors_.get();
-    auto index = newItemSelectorIndex();
-    TableOwner* tables = tableOwner();
-    if (tables == nullptr ||
-        selectMembers(*index, kItemSelectorQuery, tables->tableId(), id(), &GroupItemSelector_proxy::describeColumns,
-                      &GroupItemSelector_proxy::fromRow) != 0) {
-        raiseServerError(kMessageNotRead, kModule, kLineMembersNotRead) << objectHandle(this);
-        return nullptr;
-    }
-    itemSelectors_ = std::move(index);
-    return itemSelectors_.get();
+    return members_.itemSelectors();
 }
 
 // ---- creation and removal ----
 
 int GroupVersion_proxy::create() {
-    files_ = newFileIndex();
-    subgroups_ = newSubgroupIndex();
-    fileSelectors_ = newFileSelectorIndex();
-    itemSelectors_ = newItemSelectorIndex();
+    members_.installEmpty();
     if (Version_proxy::create() != 0) return -1;
     return ControlledObject_proxy::create();
 }
@@ -1245,36 +1134,19 @@ int GroupVersion_proxy::firstLinkingVersion(OBID& systemVersion) {
 }
 
 RepositoryObject GroupVersion_proxy::referrer() {
-    OBID systemVersion;
-    const int status = firstLinkingVersion(systemVersion);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << objectHandle(this);
-    }
-    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+    return answerReferrer(kGroupReferrerLinks, projectTable(kGroupLinkTableBase),
+                          {kModule, kLineReferrerUnread, false});
 }
 
 RepositoryObject GroupVersion_proxy::frozenReferrer() {
-    const String links = projectTable(kGroupLinkTableBase);
-    const String versions = projectTable(kLinkingSystemVersionAlias);
-    OBID systemVersion;
-    const int status = selectFrozenReferrer(kGroupReferrerLinks, links, versions, systemVersion);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << objectHandle(this);
-    }
-    return status == 0 ? RepositoryObject(systemVersion) : RepositoryObject();
+    return answerFrozenReferrer(kGroupReferrerLinks, projectTable(kGroupLinkTableBase),
+                                projectTable(kLinkingSystemVersionAlias), {kModule, kLineFrozenReferrerUnread, false});
 }
 
 int GroupVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    if (ensureLoaded() != 0) return -1;
-    const String links = projectTable(kGroupLinkTableBase);
-    const String versions = projectTable(kLinkingSystemVersionAlias);
-    int count = 0;
-    const int status = countReferrers(kGroupReferrerLinks, links, versions, notDeactivatedOnly, count);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << objectHandle(this);
-        return -1;
-    }
-    return status == 100 ? 0 : count;
+    return answerReferrerCount(kGroupReferrerLinks, projectTable(kGroupLinkTableBase),
+                               projectTable(kLinkingSystemVersionAlias), notDeactivatedOnly,
+                               {kModule, kLineCountUnread, false});
 }
 
 ConfigVersion GroupVersion_proxy::findContext() {
@@ -1287,8 +1159,14 @@ ConfigVersion GroupVersion_proxy::findContext() {
 
 // ---- copy and snapshot (repository/files/GroupVersionCopy.h) ----
 
+int GroupVersion_proxy::copy(const GroupVersion& other) {
+    return GroupVersionCopy(*this).copy(other);
+}
+
+SavedGroupVersion GroupVersion_proxy::snapshot(const SystemVersion& systemVersion, const ConfigVersion& context,
+                                               const String& comment) {
+    return GroupVersionCopy(*this).snapshot(systemVersion, context, comment);
+}
+
 // The row code generated from the description (repository/generated/GroupVersion.orb).
 #include "repository/rows/GroupVersion_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/GroupVersion.orb).
-#include "repository/forwards/GroupVersion_forwards.inc"

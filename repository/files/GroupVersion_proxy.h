@@ -1,11 +1,12 @@
 // GroupVersion_proxy: one version of a group in one configuration (module groupv): a selection
 // of the files and work items of a system version, built from explicit member files, explicit
 // subgroups, filters and file and item selectors. This class keeps the record: the row, the
-// accessors, the four member indexes that a version loads on first use, the filters and
-// selectors, the selection's closure under the selectors, the explicit members and the rows
+// accessors, the filters and selectors, the selection's closure under the selectors, the explicit members and the rows
 // that link the version, the members resolved in a system version, and the lineage, status
-// changes and referrers. The copy and snapshot are delegated to GroupVersionCopy, in the file
-// pair beside it, which uses the version's public operations only.
+// changes and referrers. The four member indexes, which a version loads on first use, are the
+// part GroupVersionMembers's, which owns them; the copy and snapshot are delegated to
+// GroupVersionCopy. Both are in file pairs beside it and use the version's public operations
+// only.
 //
 // The row lives in "groupv" followed by the table id of the group's project, which the
 // version's identifier carries; its columns are those of its description,
@@ -14,13 +15,10 @@
 // the version number it files the version in its group's version list (configKey,
 // versionNumberKey); clearCache keeps its value.
 //
-// Members are read from the member tables of the project, one SELECT per kind, into indexes
-// that are null until first use: explicit files ("grpfilink" joined with "file") by qualified
-// name and type, explicit subgroups ("grpgrlink" joined with "group") by name, file selectors
-// ("grpfisel") by item type and item selectors ("grpitsel") by file type and item type. A
-// second member of one key is refused by its index (112092 or 112093) and left out; loading
-// goes on. create installs the indexes empty, so a new version never reads its members;
-// readRow and clearCache forget them, so the next use reads them again.
+// The members are read into four indexes that the part GroupVersionMembers (members_, in the
+// file pair beside it) owns and loads on first use, one SELECT per kind (its header says how);
+// create installs them empty, so a new version never reads its members; readRow and clearCache
+// forget them, so the next use reads them again.
 //
 // Members, filters and selectors. Reading needs the row loaded and right 8 (the system
 // versions that link the version excepted); changing needs the modify check (right 0x10 and a
@@ -47,34 +45,10 @@
 // right before any row is deleted, so a refused removal deletes nothing. The system versions'
 // links to the version are not touched.
 //
-// Failures are raised with module groupv, the version named by its full name:
-//     112159 (150 a member SELECT failed, or the version has no project; the index stays
-//             unloaded; 200 fileLinks, 205 subgroupLinks, 300 filters: the query failed; 210
-//             systemVersions, 215 systemVersionLinks: the query failed, with the text of 112034;
-//             235 the link to remove could not be read, with the link's text)
-//     112209 (170 destroy of a version that is not a leaf, or whose leaf query failed)
-//     112140 (175 destroy refused by the destroy right)
-//     112334 (220 addExplicitSubgroup: never done here)
-//     112173 (230 removeExplicitSubgroup, 260 removeExplicitFile: not a member; the member)
-//     112155 (240 the link could not leave the index or its row could not go; 350 a selector
-//             this version does not hold, or whose row could not go; the link or selector, the
-//             version)
-//     112172 (250 a file already a member, 310 an equal filter, 330 and 340 a selector of keys
-//             already held)
-//     112133 (255 the new link, 315 the new filter, 335 and 345 the new selector could not be
-//             stored or indexed; the link, filter or selector)
-//     112210 (320 removeFilter of another version's filter; the filter, the version)
-//     112127 (400 referrer, 405 frozenReferrer, 410 referrerCount: the query failed)
-//     112159 (420 derivedGroupVersions: the query failed, with the text of 112068 for the group)
-//     112145 (430 freeze: the project's configuration versions could not follow)
-//     112138 (440 deriveVersion: no configuration, no new version, the copy or the freeze
-//             failed)
-//     112132 (450 copy: the properties, 455 the other version's definition could not be read,
-//             460 an addition failed; the other version, then this one)
-//     112247 (470 snapshot: the selection is empty), closed by 112254
-//     112254 (475 snapshot: the version could not be loaded, the selection could not be
-//             collected, a file version could not be locked or frozen, no saved group, no
-//             current user, or the saved group version could not be made)
+// Failures are raised with module groupv, the version named by its full name; each
+// operation's contract below names its messages, the raise sites are the kLine constants
+// (those of the member indexes are GroupVersionMembers's, those of the copy and snapshot
+// GroupVersionCopy's).
 // A null handle given (group, file, filter, selector, system version, context, other version,
 // configuration version) gets 112173 with its class name first, then the operation's closing
 // message where it has one, and the operation's failure value.
@@ -91,17 +65,15 @@
 #include "repository/GroupVersion_operations.h"
 #include "repository/SavedGroupVersion.h"
 #include "repository/core/OBIDSet.h"
+#include "repository/files/GroupVersionMembers.h"
 #include "repository/Phase.h"
 #include "repository/Project.h"
 #include "repository/System.h"
 #include "repository/User.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
-#include "templates/AutoIndex.h"
-#include "templates/AutoIndex2.h"
 #include "templates/KeyedValue.h"
 
-#include <memory>
 #include <typeinfo>
 
 class DatabaseObject;
@@ -110,10 +82,10 @@ class TableOwner;
 
 class GroupVersion_proxy : public Version_proxy, public virtual GroupVersion_operations {
 public:
-    using FileIndex = AutoIndex2<File, String, String>;
-    using SubgroupIndex = AutoIndex<Group, String>;
-    using FileSelectorIndex = AutoIndex<GroupFileSelector, String>;
-    using ItemSelectorIndex = AutoIndex2<GroupItemSelector, String, String>;
+    using FileIndex = GroupVersionMembers::FileIndex;
+    using SubgroupIndex = GroupVersionMembers::SubgroupIndex;
+    using FileSelectorIndex = GroupVersionMembers::FileSelectorIndex;
+    using ItemSelectorIndex = GroupVersionMembers::ItemSelectorIndex;
 
     // An existing version, not yet fetched: no configuration, no index loaded.
     explicit GroupVersion_proxy(const OBID& id);
@@ -154,7 +126,7 @@ public:
     int isChangeable() override;
 
     // The explicit members, in their index's order, after the read check (the row loaded and
-    // right 8); empty on failure.
+    // right 8); empty on failure (112159 when the index cannot be read).
     ORB_Sequence<File> explicitFiles() override;
     ORB_Sequence<Group> explicitSubgroups() override;
     // The link rows of the version, in the database's order, after the read check; empty
@@ -169,14 +141,17 @@ public:
     // Explicit subgroups are not added here: -1 after 112334, whatever the group.
     int addExplicitSubgroup(const Group& group) override;
     // After the change check (the row loaded, right 0x10, the version working): the group
-    // leaves the index and its link row goes. 0 or -1; a group held without a link row only
-    // leaves the index.
+    // leaves the index and its link row goes. 0 or -1 (112173 for a group that is no member,
+    // 112159 when its link cannot be read, 112155 when it cannot go); a group held without a
+    // link row only leaves the index.
     int removeExplicitSubgroup(const Group& group) override;
     // After the change check: a file of the version's system, or the namesake of the version's
-    // system for a file of another (none: 0, nothing changed), joins as a new link: 0 or -1.
+    // system for a file of another (none: 0, nothing changed), joins as a new link: 0, or -1
+    // after 112172 for a member already, 112133 when the link cannot be stored or indexed.
     int addExplicitFile(const File& file) override;
     // After the change check: the member file leaves the index and its link row goes: 0 or
-    // -1 (a file that is no member, a namesake of another system included, is refused).
+    // -1 (112173 for a file that is no member, a namesake of another system included; 112159
+    // and 112155 as for a subgroup).
     int removeExplicitFile(const File& file) override;
     // The version that systemVersion holds of the explicit subgroup or file of that name (and
     // type), after the read check; null when there is none. The name is compared exactly.
@@ -296,7 +271,8 @@ public:
     // is working. Null after 112138 (a version made before the failure stays to the
     // enclosing transaction).
     virtual GroupVersion deriveVersion(const ConfigVersion& configVersion);
-    // The referrers: the system versions of the "sysgrlink" rows naming this version.
+    // The referrers: the system versions of the "sysgrlink" rows naming this version; null,
+    // or -1 for the count, after 112127 when the query fails.
     RepositoryObject referrer() override;
     RepositoryObject frozenReferrer() override;
     int referrerCount(int notDeactivatedOnly) override;
@@ -329,7 +305,8 @@ public:
     int create() override;
     // In one transaction level: every link, filter and selector obtained and the leaf and
     // the destroy right checked, then their rows, the version's part and the row deleted:
-    // 0 or -1, nothing deleted when a check refuses.
+    // 0 or -1, nothing deleted when a check refuses (112209 not a leaf or the leaf query
+    // failed, 112140 the destroy right refused).
     int destroy() override;
 
     // "groupv": the table's base name.
@@ -349,8 +326,8 @@ protected:
     // For a derived class whose most derived part names the identity.
     GroupVersion_proxy();
 
-    // The member indexes, loaded first when they are not: null after 112159 (the index stays
-    // unloaded, the next call reads again).
+    // The member indexes (GroupVersionMembers), loaded first when they are not: null after
+    // 112159 (the index stays unloaded, the next call reads again).
     FileIndex* explicitFileIndex();
     SubgroupIndex* explicitSubgroupIndex();
     FileSelectorIndex* fileSelectorIndex();
@@ -359,34 +336,61 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "groupv";
-    static constexpr int kLineMembersNotRead = 150;
+    // 112209: destroy of a version that is no leaf, or whose leaf query failed
     static constexpr int kLineNotLeaf = 170;
+    // 112140: destroy refused by the destroy right
     static constexpr int kLineDestroyRefused = 175;
+    // 112159: fileLinks' query failed
     static constexpr int kLineFileLinksNotRead = 200;
+    // 112159: subgroupLinks' query failed
     static constexpr int kLineSubgroupLinksNotRead = 205;
+    // 112159 with the text of 112034: systemVersions' query failed
     static constexpr int kLineSystemVersionsNotRead = 210;
+    // 112159 with the text of 112034: systemVersionLinks' query failed
     static constexpr int kLineSystemLinksNotRead = 215;
+    // 112334: addExplicitSubgroup, never done here
     static constexpr int kLineSubgroupNotAdded = 220;
+    // 112173: removeExplicitSubgroup of a group that is no member
     static constexpr int kLineNoSubgroup = 230;
+    // 112159 with the link's text: the link to remove could not be read
     static constexpr int kLineLinkNotRead = 235;
+    // 112155 (the link, the version): the link left no index or its row stayed
     static constexpr int kLineLinkNotRemoved = 240;
+    // 112172: addExplicitFile of a member already
     static constexpr int kLineFilePresent = 250;
+    // 112133 (the link): the new link not stored or indexed
     static constexpr int kLineFileNotAdded = 255;
+    // 112173: removeExplicitFile of a file that is no member
     static constexpr int kLineNoFile = 260;
+    // 112159: the filters' query failed
     static constexpr int kLineFiltersNotRead = 300;
+    // 112172: addFilter of an equal filter
     static constexpr int kLineFilterPresent = 310;
+    // 112133 (the filter): the new filter not stored
     static constexpr int kLineFilterNotCreated = 315;
+    // 112210 (the filter, the version): removeFilter of another version's filter
     static constexpr int kLineOtherFilter = 320;
+    // 112172: addFileSelector of an item type held
     static constexpr int kLineFileSelectorPresent = 330;
+    // 112133 (the selector): the new file selector not stored or indexed
     static constexpr int kLineFileSelectorNotCreated = 335;
+    // 112172: addItemSelector of keys held
     static constexpr int kLineItemSelectorPresent = 340;
+    // 112133 (the selector): the new item selector not stored or indexed
     static constexpr int kLineItemSelectorNotCreated = 345;
+    // 112155 (the selector, the version): not held here, or its row stayed
     static constexpr int kLineSelectorNotRemoved = 350;
+    // 112127: referrer's query failed
     static constexpr int kLineReferrerUnread = 400;
+    // 112127: frozenReferrer's query failed
     static constexpr int kLineFrozenReferrerUnread = 405;
+    // 112127: referrerCount's query failed
     static constexpr int kLineCountUnread = 410;
+    // 112159 with the text of 112068 for the group: derivedGroupVersions' query failed
     static constexpr int kLineDerivedUnread = 420;
+    // 112145: freeze, the project's configuration versions could not follow
     static constexpr int kLineNotFollowed = 430;
+    // 112138: deriveVersion, no configuration or new version, the copy or the freeze failed
     static constexpr int kLineNotDerived = 440;
 
     // The own columns, written and read in table order (generated from the description).
@@ -399,8 +403,6 @@ private:
     int changeAccess();
     // The table base followed by the table id of the project; "" without a project.
     String projectTable(const char* base);
-    // Every member index null.
-    void forgetMembers();
     // The filters of one type, in the order filters() answers them.
     ORB_Sequence<GroupFilter> filtersOfType(GroupFilter::GroupFilterType type);
     // Takes selector out of index (null: not loaded) and deletes its row: 0, or -1 after
@@ -462,8 +464,6 @@ private:
     int destroyInLevel();
 
     KeyedValue<Config> config_;
-    std::unique_ptr<FileIndex> files_;
-    std::unique_ptr<SubgroupIndex> subgroups_;
-    std::unique_ptr<FileSelectorIndex> fileSelectors_;
-    std::unique_ptr<ItemSelectorIndex> itemSelectors_;
+    // After the configuration key: the indexes go before it leaves the indexes that hold it.
+    GroupVersionMembers members_{*this};
 };

@@ -69,8 +69,6 @@ constexpr Version_proxy::ReferrerLinks kPhaseVersionReferrerLinks = configVersio
 
 // The configuration versions follow a frozen version's links of this status.
 constexpr LinkObject::LinkStatus kPhaseVersionFollowingLink = static_cast<LinkObject::LinkStatus>(2);
-// The status of a statement that found no row.
-constexpr int kPhaseVersionNoRow = 100;
 // The separator of versionName.
 constexpr char kPhaseVersionNameSeparator[] = ":";
 
@@ -399,36 +397,20 @@ PhaseVersion PhaseVersion_proxy::next(const ConfigVersion& configV) {
 // ---- referrers and context ----
 
 RepositoryObject PhaseVersion_proxy::referrer() {
-    OBID configVersion;
-    const int status = selectReferrer(kPhaseVersionReferrerLinks, projectTable(kPhaseVersionConfigLinkTable), configVersion);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineReferrerUnread) << persistentObjectText(this);
-    }
-    return status == 0 ? RepositoryObject(configVersion) : RepositoryObject();
+    return answerReferrer(kPhaseVersionReferrerLinks, projectTable(kPhaseVersionConfigLinkTable),
+                          {kModule, kLineReferrerUnread, true});
 }
 
 RepositoryObject PhaseVersion_proxy::frozenReferrer() {
-    const String links = projectTable(kPhaseVersionConfigLinkTable);
-    const String versions = projectTable(kPhaseVersionConfigVersionTable);
-    OBID configVersion;
-    const int status = selectFrozenReferrer(kPhaseVersionReferrerLinks, links, versions, configVersion);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineFrozenReferrerUnread) << persistentObjectText(this);
-    }
-    return status == 0 ? RepositoryObject(configVersion) : RepositoryObject();
+    return answerFrozenReferrer(kPhaseVersionReferrerLinks, projectTable(kPhaseVersionConfigLinkTable),
+                                projectTable(kPhaseVersionConfigVersionTable),
+                                {kModule, kLineFrozenReferrerUnread, true});
 }
 
 int PhaseVersion_proxy::referrerCount(int notDeactivatedOnly) {
-    if (ensureLoaded() != 0) return -1;
-    const String links = projectTable(kPhaseVersionConfigLinkTable);
-    const String versions = projectTable(kPhaseVersionConfigVersionTable);
-    int count = 0;
-    const int status = countReferrers(kPhaseVersionReferrerLinks, links, versions, notDeactivatedOnly, count);
-    if (status < 0) {
-        raiseServerError(kMessageReferrersUnread, kModule, kLineCountUnread) << persistentObjectText(this);
-        return -1;
-    }
-    return status == kPhaseVersionNoRow ? 0 : count;
+    return answerReferrerCount(kPhaseVersionReferrerLinks, projectTable(kPhaseVersionConfigLinkTable),
+                               projectTable(kPhaseVersionConfigVersionTable), notDeactivatedOnly,
+                               {kModule, kLineCountUnread, true});
 }
 
 // Runs while a caller's query may be open (movePhaseDefinitions): only its own query is

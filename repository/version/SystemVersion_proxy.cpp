@@ -33,7 +33,6 @@
 #include "repository/files/FSName.h"
 #include "repository/files/FileVersion_proxy.h"
 #include "repository/files/File_proxy.h"
-#include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupVersion_proxy.h"
 #include "repository/files/Group_proxy.h"
 #include "repository/files/ItemFinder_proxy.h"
@@ -78,13 +77,9 @@ constexpr char kNoConfigVersionSearchText[] = "ConfigVersion not supplied for %1
 
 constexpr char kVersionNumberSeparator[] = ".";
 
-// The modes of a group version's copy; any other value copies nothing.
-constexpr int kGroupAndContents = 0;
-constexpr int kContentsOnly = 1;
-constexpr int kGroupVersionOnly = 2;
 // The mode of the whole copy's group versions: the group versions alone.
 constexpr SystemVersion::GroupVersionCopyMode kGroupOnly =
-    static_cast<SystemVersion::GroupVersionCopyMode>(kGroupVersionOnly);
+    static_cast<SystemVersion::GroupVersionCopyMode>(SystemVersionGroups::kGroupVersionOnly);
 // A file version not yet stored, or whose row cannot be read.
 constexpr int kNoStatus = 0;
 
@@ -216,9 +211,9 @@ void SystemVersion_proxy::clearCache() {
     ItemKeeper_proxy::clearCache();
     system_ = System();
     fileLinkList_ = SystemFileLinkList();
-    fileReferenceList_ = SystemFileReferenceList();
-    externalLinkList_ = ExternalLinkList();
-    groupLinkList_ = SystemGroupLinkList();
+    references_.fileReferences() = SystemFileReferenceList();
+    references_.externalLinks() = ExternalLinkList();
+    groups_.list() = SystemGroupLinkList();
     corporateLinkList_ = SystemCorporateLinkList();
     propertyReferenceList_ = PropertyReferenceList();
     initialScope_ = 0;
@@ -240,8 +235,8 @@ KeyedValue<VersionNumber>* SystemVersion_proxy::versionNumberKey(const SystemVer
 }
 
 std::vector<ControlledObject> SystemVersion_proxy::ownedLists() {
-    return {controlledListOf(fileLinkList_),      controlledListOf(fileReferenceList_),
-            controlledListOf(externalLinkList_),  controlledListOf(groupLinkList_),
+    return {controlledListOf(fileLinkList_),      controlledListOf(references_.fileReferences()),
+            controlledListOf(references_.externalLinks()),  controlledListOf(groups_.list()),
             controlledListOf(corporateLinkList_), controlledListOf(propertyReferenceList_)};
 }
 
@@ -255,9 +250,9 @@ int SystemVersion_proxy::refused(int message, int line) {
 int SystemVersion_proxy::create() {
     const SystemVersion self(this);
     fileLinkList_ = SystemFileLinkList(new SystemFileLinkList_proxy(self));
-    fileReferenceList_ = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
-    externalLinkList_ = ExternalLinkList(new ExternalLinkList_proxy(self));
-    groupLinkList_ = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
+    references_.fileReferences() = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
+    references_.externalLinks() = ExternalLinkList(new ExternalLinkList_proxy(self));
+    groups_.list() = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
     corporateLinkList_ = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(self));
     propertyReferenceList_ = PropertyReferenceList(new PropertyReferenceList_proxy(self));
     for (const ControlledObject& list : ownedLists()) {
@@ -339,15 +334,15 @@ SystemFileLinkList SystemVersion_proxy::fileLinkList() {
 }
 
 SystemFileReferenceList SystemVersion_proxy::fileReferenceList() {
-    return ensureLoaded() == 0 ? fileReferenceList_ : SystemFileReferenceList();
+    return ensureLoaded() == 0 ? references_.fileReferences() : SystemFileReferenceList();
 }
 
 ExternalLinkList SystemVersion_proxy::externalLinkList() {
-    return ensureLoaded() == 0 ? externalLinkList_ : ExternalLinkList();
+    return ensureLoaded() == 0 ? references_.externalLinks() : ExternalLinkList();
 }
 
 SystemGroupLinkList SystemVersion_proxy::groupLinkList() {
-    return ensureLoaded() == 0 ? groupLinkList_ : SystemGroupLinkList();
+    return ensureLoaded() == 0 ? groups_.list() : SystemGroupLinkList();
 }
 
 SystemCorporateLinkList SystemVersion_proxy::corporateLinkList() {
@@ -764,13 +759,11 @@ FileVersion SystemVersion_proxy::findFileVersion(const Item& item, const FileTyp
 }
 
 SystemFileReference SystemVersion_proxy::findFileReference(const String& name, const String& type) {
-    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
-    return list == nullptr ? SystemFileReference() : list->find(name, type);
+    return references_.findFileReference(name, type);
 }
 
 ExternalLink SystemVersion_proxy::findExternalLink(const String& name, const String& type) {
-    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
-    return list == nullptr ? ExternalLink() : list->find(name, type);
+    return references_.findExternalLink(name, type);
 }
 
 int SystemVersion_proxy::checkFileVersionAbsent(const Item& item, const FileType& type, int raise) {
@@ -1246,791 +1239,113 @@ int SystemVersion_proxy::followVersion(const Version& newVersion, LinkObject::Li
     return -1;
 }
 
-// ---- file references and external links ----
-
-SystemFileReference SystemVersion_proxy::referenceNotCreated(const File& file, int status) {
-    raiseServerError(kMessageNotCreated, kModule, kLineReferenceNotCreated)
-        << SystemFileReference_proxy::fullName(SystemVersion(this), file, status).text();
-    return SystemFileReference();
-}
+// ---- file references and external links: SystemVersionReferences ----
 
 SystemFileReference SystemVersion_proxy::createSelectedFileReference(const String& name, const String& type,
                                                                      const File& refFile,
                                                                      const ConfigVersion& refConfigVersion) {
-    if (refusedNull(refFile)) return referenceNotCreated(File(), SystemFileReference_proxy::kSelected);
-    File_proxy* file = loadedProxy(refFile);
-    if (checkModify() != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return SystemFileReference();
-    if (file->project() != project()) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(file);
-        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    }
-    if (!findFileReference(name, type).isNull()) {
-        raiseServerError(kMessageExists, kModule, kLineReferenceExists);
-        return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    }
-    const SystemFileReference made(
-        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFile));
-    if (storeReference(made) != 0) return referenceNotCreated(refFile, SystemFileReference_proxy::kSelected);
-    return level.commit() == 0 ? made : SystemFileReference();
+    return references_.createSelectedFileReference(name, type, refFile, refConfigVersion);
 }
 
-// A fixed reference of a name and type taken already is refused by its closing message alone.
 SystemFileReference SystemVersion_proxy::createFixedFileReference(const String& name, const String& type,
                                                                   const FileVersion& refFileVersion,
                                                                   const ConfigVersion& refConfigVersion) {
-    if (refusedNull(refFileVersion)) return referenceNotCreated(File(), SystemFileReference_proxy::kFixed);
-    FileVersion_proxy* target = loadedProxy(refFileVersion);
-    const File file = target->file();
-    if (checkModify() != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return SystemFileReference();
-    if (target->project() != project()) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherProject) << objectHandle(target);
-        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    }
-    if (!findFileReference(name, type).isNull()) {
-        return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    }
-    const SystemFileReference made(
-        new SystemFileReference_proxy(name, type, SystemVersion(this), refConfigVersion, refFileVersion));
-    if (storeReference(made) != 0) return referenceNotCreated(file, SystemFileReference_proxy::kFixed);
-    return level.commit() == 0 ? made : SystemFileReference();
+    return references_.createFixedFileReference(name, type, refFileVersion, refConfigVersion);
 }
 
-int SystemVersion_proxy::storeReference(const SystemFileReference& reference) {
-    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
-    return list == nullptr || reference.get()->create() != 0 || list->insert(reference) != 0 ? -1 : 0;
-}
-
-// A reference of the name and type there is already stands for the copy, unchanged.
 SystemFileReference SystemVersion_proxy::copy(const SystemFileReference& reference) {
-    if (ensureLoaded() != 0) return SystemFileReference();
-    if (refusedNull(reference)) {
-        closing(kMessageNotCopied, kLineReferenceNotCopied, RepositoryObject());
-        return SystemFileReference();
-    }
-    SystemFileReference_proxy* source = loadedProxy(reference);
-    const RepositoryObject named = objectHandle(source);
-    if (source->project() != project()) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceCopyOtherProject) << named;
-        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
-        return SystemFileReference();
-    }
-    const SystemFileReference existing = findFileReference(source->name(), source->type());
-    if (!existing.isNull()) return existing;
-    SystemFileReference made;
-    if (source->status() == SystemFileReference_proxy::kSelected) {
-        made = createSelectedFileReference(source->name(), source->type(), source->referredFile(),
-                                           source->configVersion());
-    } else if (!source->referredFileVersion().isNull()) {
-        made = createFixedFileReference(source->name(), source->type(), source->referredFileVersion(),
-                                        source->configVersion());
-    }
-    if (made.isNull() || made.get()->copyProperties(PropertyObject(source)) != 0) {
-        closing(kMessageNotCopied, kLineReferenceNotCopied, named);
-        return SystemFileReference();
-    }
-    return made;
+    return references_.copy(reference);
 }
 
 int SystemVersion_proxy::remove(const SystemFileReference& reference) {
-    if (refusedNull(reference)) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, RepositoryObject());
-    SystemFileReference_proxy* removed = loadedProxy(reference);
-    const RepositoryObject named = objectHandle(removed);
-    if (checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
-    if (removed->systemVersion() != SystemVersion(this)) {
-        raiseServerError(kMessageOtherProject, kModule, kLineReferenceOtherVersion) << named;
-        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    SystemFileReferenceList_proxy* list = loadedProxy(fileReferenceList());
-    if (list == nullptr || list->remove(reference) != 0 || removed->destroy() != 0) {
-        return closing(kMessageLinkNotRemoved, kLineReferenceNotRemoved, named);
-    }
-    return level.commit();
+    return references_.remove(reference);
 }
 
-// ---- file references and external links: external links ----
-
-ExternalLink SystemVersion_proxy::externalLinkNotCreated(const PathName& path) {
-    raiseServerError(kMessageNotCreated, kModule, kLineExternalLinkNotCreated)
-        << ExternalLink_proxy::fullName(SystemVersion(this), path).text();
-    return ExternalLink();
-}
-
-// The path names something outside the repository: it is kept as text, never opened.
 ExternalLink SystemVersion_proxy::createExternalLink(const String& name, const String& type, const PathName& path) {
-    if (checkModify() != 0) return externalLinkNotCreated(path);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return ExternalLink();
-    const int mark = ExceptionHandler::instance().count();
-    const ExternalLink existing = findExternalLink(name, type);
-    if (errorStackGrewSince(mark)) return externalLinkNotCreated(path);
-    if (!existing.isNull()) {
-        raiseServerError(kMessageExists, kModule, kLineLinkExists);
-        return externalLinkNotCreated(path);
-    }
-    const ExternalLink made(new ExternalLink_proxy(SystemVersion(this), name, type, path));
-    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
-    if (list == nullptr || made.get()->create() != 0 || list->insert(made) != 0) return externalLinkNotCreated(path);
-    return level.commit() == 0 ? made : ExternalLink();
+    return references_.createExternalLink(name, type, path);
 }
 
 ExternalLink SystemVersion_proxy::copy(const ExternalLink& link) {
-    if (ensureLoaded() != 0) return ExternalLink();
-    if (refusedNull(link)) {
-        closing(kMessageNotCopied, kLineExternalLinkNotCopied, RepositoryObject());
-        return ExternalLink();
-    }
-    ExternalLink_proxy* source = loadedProxy(link);
-    ExternalLink target = findExternalLink(source->linkName(), source->linkType());
-    bool placed = false;
-    if (target.isNull()) {
-        target = createExternalLink(source->linkName(), source->linkType(), source->path());
-        placed = !target.isNull();
-    } else {
-        placed = loadedProxy(target)->path(source->path()) == 0;
-    }
-    if (!placed || target.get()->copyProperties(PropertyObject(source)) != 0) {
-        closing(kMessageNotCopied, kLineExternalLinkNotCopied, objectHandle(source));
-        return ExternalLink();
-    }
-    return target;
+    return references_.copy(link);
 }
 
-// The level is open before the link is checked: a refusal ends it with the rest.
 int SystemVersion_proxy::remove(const ExternalLink& link) {
-    if (refusedNull(link)) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, RepositoryObject());
-    ExternalLink_proxy* removed = loadedProxy(link);
-    const RepositoryObject named = objectHandle(removed);
-    if (checkModify() != 0) return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    if (removed->systemVersion() != SystemVersion(this)) {
-        raiseServerError(kMessageOtherProject, kModule, kLineExternalLinkOtherVersion) << named;
-        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
-    }
-    ExternalLinkList_proxy* list = loadedProxy(externalLinkList());
-    const ControlledObject member(static_cast<ControlledObject_proxy*>(removed));
-    if (list == nullptr || list->removeMember(member) != 0 || removed->destroy() != 0) {
-        return closing(kMessageLinkNotRemoved, kLineExternalLinkNotRemoved, named);
-    }
-    return level.commit();
+    return references_.remove(link);
 }
 
-// ---- copies of many file versions ----
-
-namespace {
-
-// The progress text of the declarations about to be copied.
-constexpr char kItemsFormat[] = " items";
-
-// Appends handle to sequence unless seen holds its object already.
-template <class Handle>
-void appendOnce(ORB_Sequence<Handle>& sequence, OBIDSet& seen, const Handle& handle) {
-    const OBID id = handleId(handle);
-    if (id.isNil() || seen.contains(id)) return;
-    seen.insert(id);
-    *sequence.at(sequence.length, 1) = handle;
-}
-
-// The work items of unqualified items first, then those of qualified ones, each in its order.
-ORB_Sequence<WorkItem> outermostFirst(const ORB_Sequence<WorkItem>& workItems) {
-    ORB_Sequence<WorkItem> ordered;
-    for (const bool qualified : {false, true}) {
-        for (int32_t i = 0; i < workItems.length; ++i) {
-            WorkItem_proxy* workItem = loadedProxy(workItems[i]);
-            Item_proxy* item = workItem == nullptr ? nullptr : loadedProxy(workItem->item());
-            const bool isQualified = item != nullptr && !item->qualifier().isNull();
-            if (isQualified == qualified) *ordered.at(ordered.length, 1) = workItems[i];
-        }
-    }
-    return ordered;
-}
-
-}  // namespace
-
-struct SystemVersion_proxy::Selection {
-    ORB_Sequence<FileVersion> files;
-    ORB_Sequence<WorkItem> items;
-    OBIDSet fileIds;
-    OBIDSet itemIds;
-};
-
-int SystemVersion_proxy::notCopied(int line, const RepositoryObject& object) {
-    return closing(kMessageNotCopied, line, object);
-}
-
-void SystemVersion_proxy::reportItems(int count) {
-    const String text = String(std::to_string(count).c_str()) + kItemsFormat;
-    Messenger::report(Message::info(kMessageCarriedOn) << text << persistentObjectText(this));
-}
-
-void SystemVersion_proxy::reportFile(FileVersion_proxy* version) {
-    Messenger::report(Message::info(kMessageCarriedOn) << objectHandle(version) << persistentObjectText(this));
-}
-
-FileVersion SystemVersion_proxy::namesake(FileVersion_proxy* version) {
-    File_proxy* file = loadedProxy(version->file());
-    if (file == nullptr) return FileVersion();
-    return findFileVersion(file->qualifiedName(kQualifiedNameSeparator), file->type());
-}
-
-// ---- the selective copy ----
+// ---- copies of many file versions: SystemVersionSelectiveCopy, one for each call ----
 
 int SystemVersion_proxy::copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
                               SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied,
                               const ConfigVersion& configVersion) {
-    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
-    if (refusedStarts(fileVers, confSpecs) != 0) return -1;
-    Selection selection;
-    if (selectFromStarts(fileVers, confSpecs, configVersion, selection) != 0) return -1;
-    if (selection.files.length == 0 || selection.items.length == 0) return 0;
-    if (atConflict == kReportOnly) {
-        copied = selection.files;
-        return 0;
-    }
-    return copySelection(selection.files, selection.items, atConflict, copied);
+    return SystemVersionSelectiveCopy(*this).copy(fileVers, confSpecs, atConflict, copied, configVersion);
 }
-
-// A start that would read a selection text that is not there, or has no file to take its type
-// and system from, cannot be served: the call is refused before any engine runs.
-int SystemVersion_proxy::refusedStarts(const ORB_Sequence<FileVersion>& fileVers,
-                                       const ORB_Sequence<String>& confSpecs) {
-    for (int32_t i = 0; i < fileVers.length; ++i) {
-        if (refusedNull(fileVers[i])) return notCopied(kLineStartRefused, RepositoryObject());
-        FileVersion_proxy* start = loadedProxy(fileVers[i]);
-        File_proxy* file = loadedProxy(start->file());
-        if (file != nullptr && file->isExternal() != 0) continue;
-        const bool noSpecification = confSpecs.length == 0 || (confSpecs.length > 1 && i >= confSpecs.length);
-        if (file == nullptr || noSpecification) return notCopied(kLineStartRefused, objectHandle(start));
-    }
-    return 0;
-}
-
-int SystemVersion_proxy::selectFromStarts(const ORB_Sequence<FileVersion>& fileVers,
-                                          const ORB_Sequence<String>& confSpecs, const ConfigVersion& configVersion,
-                                          Selection& selection) {
-    std::vector<std::unique_ptr<SelectEngine_proxy>> engines;
-    for (int32_t i = 0; i < fileVers.length; ++i) {
-        FileVersion_proxy* start = loadedProxy(fileVers[i]);
-        File_proxy* file = loadedProxy(start->file());
-        if (file->isExternal() != 0) continue;
-        System_proxy* system = loadedProxy(file->system());
-        const SystemVersion source = system == nullptr ? SystemVersion() : system->selectedVersion(configVersion);
-        const RepositoryObject sourceNamed = objectHandle(source.get());
-        if (start->status() == Version_proxy::kMarked) {
-            raiseServerError(kMessageMarked, kModule, kLineStartMarked)
-                << catalogueMessageText(kMessageMarkedText) << objectHandle(start);
-            return notCopied(kLineStartMarkedClosed, sourceNamed);
-        }
-        const String type = file->type();
-        SelectEngine_proxy* engine = nullptr;
-        if (confSpecs.length == 1 && !engines.empty()) engine = engines.front().get();
-        for (const auto& made : engines) {
-            if (engine == nullptr && made->name() == type) engine = made.get();
-        }
-        if (engine == nullptr) {
-            engines.push_back(newSelectEngine(type));
-            engine = engines.back().get();
-            if (engine->parse(confSpecs.length == 1 ? confSpecs[0] : confSpecs[i]) != 0) {
-                return notCopied(kLineNotParsed, sourceNamed);
-            }
-        } else {
-            engine->clearResults();
-        }
-        if (engine->select(source, configVersion, fileVers[i]) != 0) return notCopied(kLineNotRun, sourceNamed);
-        for (int32_t f = 0; f < engine->fileVersions.length; ++f) {
-            appendOnce(selection.files, selection.fileIds, engine->fileVersions[f]);
-        }
-        for (int32_t w = 0; w < engine->workItems.length; ++w) {
-            appendOnce(selection.items, selection.itemIds, engine->workItems[w]);
-        }
-    }
-    return 0;
-}
-
-// ---- the copy engine ----
 
 int SystemVersion_proxy::copySelection(const ORB_Sequence<FileVersion>& fileVersions,
                                        const ORB_Sequence<WorkItem>& workItems, SystemVersion::Conflict atConflict,
                                        ORB_Sequence<FileVersion>& copied) {
-    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
-    if (checkSelection(fileVersions, atConflict, copied) != 0) return -1;
-    if (copyDeclarations(workItems, atConflict) != 0) return -1;
-    return copyFiles(fileVersions, atConflict, copied);
+    return SystemVersionSelectiveCopy(*this).copySelection(fileVersions, workItems, atConflict, copied);
 }
-
-// A conflict is looked up by the qualified name, the key the copy itself overwrites by: a
-// nested file that exists here is a conflict too.
-int SystemVersion_proxy::checkSelection(const ORB_Sequence<FileVersion>& fileVersions, int atConflict,
-                                        ORB_Sequence<FileVersion>& copied) {
-    int errors = 0;
-    int conflicts = 0;
-    const System own = system();
-    for (int32_t i = 0; i < fileVersions.length; ++i) {
-        FileVersion_proxy* version = loadedProxy(fileVersions[i]);
-        File_proxy* file = version == nullptr ? nullptr : loadedProxy(version->file());
-        if (version != nullptr && version->status() == Version_proxy::kMarked) {
-            raiseServerError(kMessageMarkedNotCopied, kModule, kLineSelectionMarked)
-                << catalogueMessageText(kMessageMarkedText) << objectHandle(version);
-            ++errors;
-            continue;
-        }
-        if (file == nullptr) {
-            ++errors;
-            continue;
-        }
-        if (file->system() == own || atConflict != kStopOnConflict) continue;
-        const FileVersion existing = namesake(version);
-        if (existing.isNull()) continue;
-        *copied.at(copied.length, 1) = existing;
-        ++conflicts;
-    }
-    if (errors > 0) {
-        raiseServerError(kMessageNotCopied, kModule, kLineSelectionRefused)
-            << catalogueMessageText(kMessageSelectionRefused) << persistentObjectText(this);
-        return -1;
-    }
-    if (conflicts > 0) {
-        if (Transaction::active()) Transaction::abort();
-        return -1;
-    }
-    return 0;
-}
-
-int SystemVersion_proxy::copyDeclarations(const ORB_Sequence<WorkItem>& workItems, int atConflict) {
-    const ORB_Sequence<WorkItem> ordered = outermostFirst(workItems);
-    reportItems(ordered.length);
-    ExceptionHandler& stack = ExceptionHandler::instance();
-    stack.setMark(stack.count());
-    for (int32_t i = 0; i < ordered.length; ++i) {
-        if (copySelectedDeclaration(ordered[i], atConflict) != 0) return -1;
-    }
-    return 0;
-}
-
-// The declaration seen here is taken over into this version before the copied one replaces
-// its properties, unless the mode keeps what is seen.
-int SystemVersion_proxy::copySelectedDeclaration(const WorkItem& workItem, int atConflict) {
-    WorkItem_proxy* source = loadedProxy(workItem);
-    const RepositoryObject named = objectHandle(source);
-    if (source == nullptr) return notCopied(kLineDeclarationNotCopied, named);
-    const WorkItem found = findDeclaration(source->item(), currentContext());
-    WorkItem_proxy* seen = loadedProxy(found);
-    const bool heldHere = seen != nullptr && handleId(seen->owner()) == id();
-    if (heldHere && found == workItem) return 0;
-    ExceptionHandler& stack = ExceptionHandler::instance();
-    stack.setMark(stack.count());
-    if (seen == nullptr) {
-        return takeOverDefinition(workItem).isNull() ? notCopied(kLineDeclarationNotCopied, named) : 0;
-    }
-    if (atConflict == kKeepExisting) return 0;
-    const bool taken = heldHere || !moveDeclaration(found, 1).isNull();
-    if (taken && !takeOverDefinition(workItem).isNull()) return 0;
-    if (atConflict != kStopOnConflict) return notCopied(kLineDeclarationNotCopied, named);
-    stack.removeFrom(-1);
-    if (Transaction::active()) Transaction::abort();
-    return -1;
-}
-
-int SystemVersion_proxy::copyFiles(const ORB_Sequence<FileVersion>& fileVersions, int atConflict,
-                                   ORB_Sequence<FileVersion>& copied) {
-    for (int32_t i = 0; i < fileVersions.length; ++i) {
-        FileVersion_proxy* version = loadedProxy(fileVersions[i]);
-        reportFile(version);
-        if (copyFile(version, atConflict, copied) != 0) return notCopied(kLineFileNotCopied, objectHandle(version));
-    }
-    return 0;
-}
-
-// An own file's version is selected here; another system's gives its contents to this
-// version's file of the same qualified name and type, made for the definition seen here when
-// missing.
-int SystemVersion_proxy::copyFile(FileVersion_proxy* version, int atConflict, ORB_Sequence<FileVersion>& copied) {
-    const FileVersion source(version);
-    File_proxy* file = loadedProxy(version->file());
-    if (file->system() == system()) {
-        if (atConflict == kKeepExisting) return 0;
-        if (select(source, kOwnSelection) != 0) return -1;
-        *copied.at(copied.length, 1) = source;
-        return 0;
-    }
-    const ConfigVersion context = currentContext();
-    const FileType type = file->type();
-    const WorkItem definition = findDefinition(file->item(), context);
-    FileVersion target = namesake(version);
-    if (atConflict == kKeepExisting && !target.isNull()) return 0;
-    if (target.isNull() && !definition.isNull()) {
-        const int scopePhase = version->initialScope() != Item::SystemScope ? 1 : 0;
-        target = createFileVersion(loadedProxy(definition)->item(), scopePhase, type, file->fileClass(), context);
-    }
-    FileVersion_proxy* receiver = loadedProxy(target);
-    if (receiver == nullptr || receiver->copy(source) != 0) return -1;
-    *copied.at(copied.length, 1) = target;
-    return 0;
-}
-
-// ---- the group copy ----
 
 int SystemVersion_proxy::copyContents(const ORB_Sequence<FileVersion>& fileVersions,
                                       const ORB_Sequence<WorkItem>& workItems, const System& from,
                                       const ConfigVersion& configVersion) {
-    reportItems(workItems.length);
-    for (int32_t i = 0; i < workItems.length; ++i) {
-        if (takeOverDefinition(workItems[i]).isNull()) {
-            return notCopied(kLineContentsDeclarationNotCopied, objectHandle(workItems[i].get()));
-        }
-    }
-    const bool ownSystem = from == system();
-    for (int32_t i = 0; i < fileVersions.length; ++i) {
-        if (refusedNull(fileVersions[i])) return notCopied(kLineContentsNullFile, RepositoryObject());
-        FileVersion_proxy* version = loadedProxy(fileVersions[i]);
-        const RepositoryObject named = objectHandle(version);
-        if (ownSystem) {
-            if (select(fileVersions[i], kOwnSelection) != 0) return notCopied(kLineContentsFileNotCopied, named);
-            continue;
-        }
-        const FileVersion existing = namesake(version);
-        if (!existing.isNull() && deselect(existing) != 0) {
-            return notCopied(kLineContentsFileNotCopied, named);
-        }
-        reportFile(version);
-        if (copy(fileVersions[i], configVersion).isNull()) return notCopied(kLineContentsFileNotCopied, named);
-    }
-    return 0;
+    return SystemVersionSelectiveCopy(*this).copyContents(fileVersions, workItems, from, configVersion);
 }
 
 std::unique_ptr<SelectEngine_proxy> SystemVersion_proxy::newSelectEngine(const String& fileType) {
     return std::make_unique<SelectEngine_proxy>(fileType);
 }
 
-// ---- group versions ----
-
-namespace {
-
-// Only the links of system versions that are not deactivated.
-constexpr int kActiveGroupLinksOnly = 1;
-// Every link, of any system version.
-constexpr int kAnyGroupLink = 0;
-// A version kept by its group is frozen.
-constexpr int kFreezeGroupVersionWhenKept = 1;
-
-LinkObject asLink(const SystemGroupLink& link) {
-    return widened<LinkObject>(link);
-}
-
-GroupVersion linkedGroupVersion(const SystemGroupLink& link) {
-    SystemGroupLink_proxy* held = loadedProxy(link);
-    return held == nullptr ? GroupVersion() : held->groupVersion();
-}
-
-}  // namespace
-
-void SystemVersion_proxy::groupNotDeleted(const RepositoryObject& version) {
-    raiseServerError(kMessageNotDeleted, kModule, kLineNotDeleted) << version;
-}
-
-GroupVersion SystemVersion_proxy::groupNotCreated(const String& name) {
-    raiseServerError(kMessageNotCreated, kModule, kLineGroupNotCreated) << Group_proxy::makeFullName(name).text();
-    return GroupVersion();
-}
-
-bool SystemVersion_proxy::ownSystem(GroupVersion_proxy* version) {
-    return version->system() == system();
-}
-
-// ---- group versions: look-ups ----
-
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const GroupVersion& version) {
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    return list == nullptr ? SystemGroupLink() : list->find(version);
-}
-
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    return list == nullptr ? SystemGroupLink() : list->find(group);
-}
-
-SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    return list == nullptr ? SystemGroupLink() : list->find(name);
-}
+// ---- group versions: SystemVersionGroups ----
 
 GroupVersion SystemVersion_proxy::findGroupVersion(const Group& group) {
-    return linkedGroupVersion(findGroupVersionLink(group));
+    return groups_.findGroupVersion(group);
 }
 
 GroupVersion SystemVersion_proxy::findGroupVersion(const String& name) {
-    return linkedGroupVersion(findGroupVersionLink(name));
+    return groups_.findGroupVersion(name);
 }
 
-// ---- group versions: creating, selecting, deselecting, removing ----
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const String& name) {
+    return groups_.findGroupVersionLink(name);
+}
 
-// Group versions of the system's own and reused corporate group versions exclude each other.
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const GroupVersion& version) {
+    return groups_.findGroupVersionLink(version);
+}
+
+SystemGroupLink SystemVersion_proxy::findGroupVersionLink(const Group& group) {
+    return groups_.findGroupVersionLink(group);
+}
+
 GroupVersion SystemVersion_proxy::createGroupVersion(const String& name) {
-    if (ensureLoaded() != 0 || checkModify() != 0) return groupNotCreated(name);
-    SystemCalls* calls = callsOf<SystemCalls>(system());
-    const int reusing = calls == nullptr ? -1 : calls->reusesCorporateGroups();
-    if (reusing != 0) {
-        if (reusing > 0) raiseServerError(kMessageGroupsReused, kModule, kLineReusing);
-        return groupNotCreated(name);
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return GroupVersion();
-    const GroupVersion made = newGroupVersion(name);
-    if (made.isNull()) return groupNotCreated(name);
-    return level.commit() == 0 ? made : GroupVersion();
+    return groups_.createGroupVersion(name);
 }
 
-GroupVersion SystemVersion_proxy::newGroupVersion(const String& name) {
-    const int mark = errorStackCount();
-    const GroupVersion selected = findGroupVersion(name);
-    if (errorStackGrewSince(mark)) return GroupVersion();
-    if (!selected.isNull()) {
-        raiseServerError(kMessageExists, kModule, kLineGroupExists);
-        return GroupVersion();
-    }
-    System_proxy* owner = loadedProxy(system());
-    if (owner == nullptr) return GroupVersion();
-    Group group = owner->findGroup(name);
-    if (errorStackGrewSince(mark)) return GroupVersion();
-    if (group.isNull()) group = owner->createGroup(name);
-    Group_proxy* held = loadedProxy(group);
-    const GroupVersion made = held == nullptr ? GroupVersion() : held->createVersion(config());
-    if (made.isNull() || select(made, kOwnSelection) != 0) return GroupVersion();
-    return made;
-}
-
-// derive asks no modify right of its own: the selection of the new version does.
 GroupVersion SystemVersion_proxy::derive(const GroupVersion& version, const ConfigVersion& configVersion) {
-    if (ensureLoaded() != 0) return GroupVersion();
-    if (refusedNull(version)) {
-        closing(kMessageNoVersionDerived, kLineGroupNotDerived, RepositoryObject());
-        return GroupVersion();
-    }
-    TransactionOnLevel level;
-    if (level.begin() != 0) return GroupVersion();
-    GroupVersion_proxy* source = loadedProxy(version);
-    const RepositoryObject named = objectHandle(source);
-    if (!ownSystem(source)) {
-        raiseServerError(kMessageOtherSystem, kModule, kLineGroupDeriveOtherSystem);
-        closing(kMessageNoVersionDerived, kLineGroupDeriveOtherSystemClosed, named);
-        return GroupVersion();
-    }
-    const GroupVersion made = source->deriveVersion(configVersion);
-    if (made.isNull() || select(made, kOwnSelection) != 0) {
-        closing(kMessageNoVersionDerived, kLineGroupNotDerived, named);
-        return GroupVersion();
-    }
-    return level.commit() == 0 ? made : GroupVersion();
+    return groups_.derive(version, configVersion);
 }
 
-// The modify check comes first, also for a version that is linked already.
 int SystemVersion_proxy::select(const GroupVersion& version, LinkObject::LinkStatus status) {
-    if (refusedNull(version)) return closing(kMessageNotSelected, kLineGroupNotSelected, RepositoryObject());
-    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
-    GroupVersion_proxy* selected = loadedProxy(version);
-    const RepositoryObject named = objectHandle(selected);
-    if (!ownSystem(selected)) {
-        raiseServerError(kMessageOtherSystem, kModule, kLineGroupSelectOtherSystem);
-        return closing(kMessageNotSelected, kLineGroupNotSelected, named);
-    }
-    if (!findGroupVersionLink(version).isNull()) return 0;
-    if (selected->status() == Version_proxy::kWorking && !selected->referrer().isNull()) {
-        raiseServerError(kMessageLinkedElsewhere, kModule, kLineLinkedElsewhere);
-        return closing(kMessageNotSelected, kLineGroupNotSelected, named);
-    }
-    if (linkVersion(selected, status) != 0) return closing(kMessageNotSelected, kLineGroupNotSelected, named);
-    return 0;
+    return groups_.select(version, status);
 }
 
-int SystemVersion_proxy::linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status) {
-    const int mark = errorStackCount();
-    const GroupVersion previous = findGroupVersion(version->group());
-    if (errorStackGrewSince(mark)) return -1;
-    if (!previous.isNull() && deselect(previous) != 0) return -1;
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    const Version owner(static_cast<Version_proxy*>(this));
-    if (list == nullptr || list->createLink(owner, Version(version), status).isNull()) return -1;
-    return version->status() == Version_proxy::kDeactivated && version->activate() != 0 ? -1 : 0;
-}
-
-int SystemVersion_proxy::deselect(const GroupVersion& version) {
-    if (refusedNull(version)) return closing(kMessageNotDeselected, kLineGroupNotDeselected, RepositoryObject());
-    if (checkModify() != 0) return -1;
-    TransactionOnLevel level;
-    if (level.begin() != 0) return -1;
-    if (unlinkVersion(loadedProxy(version)) != 0) return -1;
-    return level.commit();
-}
-
-// A count that cannot be had fails the deselection rather than pass for a use.
-int SystemVersion_proxy::unlinkVersion(GroupVersion_proxy* version) {
-    const GroupVersion released(version);
-    const RepositoryObject named = objectHandle(version);
-    const int mark = errorStackCount();
-    const SystemGroupLink link = findGroupVersionLink(released);
-    if (errorStackGrewSince(mark)) return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    if (link.isNull()) {
-        raiseServerError(kMessageMissing, kModule, kLineNoLink)
-            << SystemGroupLink_proxy::fullName(SystemVersion(this), released).text();
-        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    }
-    SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-    if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
-        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    }
-    const int links = version->referrerCount(kActiveGroupLinksOnly);
-    if (links < 0 || (links == 0 && version->deactivate() != 0)) {
-        return closing(kMessageNotDeselected, kLineGroupNotDeselected, named);
-    }
-    return 0;
+int SystemVersion_proxy::deselect(const GroupVersion& groupVersion) {
+    return groups_.deselect(groupVersion);
 }
 
 int SystemVersion_proxy::remove(const GroupVersion& version) {
-    if (refusedNull(version)) {
-        groupNotDeleted(RepositoryObject());
-        return -1;
-    }
-    if (ensureLoaded() != 0 || checkModify() != 0) return -1;
-    GroupVersion_proxy* removed = loadedProxy(version);
-    const RepositoryObject named = objectHandle(removed);
-    const int mark = errorStackCount();
-    const SystemGroupLink link = findGroupVersionLink(version);
-    if (removed->isLeaf() != 1) {
-        raiseServerError(kMessageNotLeaf, kModule, kLineGroupNotLeaf) << named;
-        groupNotDeleted(named);
-        return -1;
-    }
-    int links = removed->referrerCount(kAnyGroupLink);
-    if (errorStackGrewSince(mark) || links < 0) {
-        groupNotDeleted(named);
-        return -1;
-    }
-    if (!link.isNull() && links == 1) {
-        SystemGroupLinkList_proxy* list = loadedProxy(groupLinkList());
-        if (list->removeLink(asLink(link)) != 0 || link.get()->destroy() != 0) {
-            return closing(kMessageLinkNotRemoved, kLineGroupLinkNotRemoved, named);
-        }
-        links = 0;
-    }
-    if (links != 0) {
-        raiseServerError(kMessageLinked, kModule, kLineLinked) << named << links;
-        groupNotDeleted(named);
-        return -1;
-    }
-    Group_proxy* group = loadedProxy(removed->group());
-    if (group == nullptr || group->removeVersion(Version(static_cast<Version_proxy*>(removed)), kFreezeGroupVersionWhenKept) != 0) {
-        groupNotDeleted(named);
-        return -1;
-    }
-    return 0;
+    return groups_.remove(version);
 }
-
-// ---- group versions: the copy ----
 
 int SystemVersion_proxy::copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
                               const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) {
-    const int how = static_cast<int>(mode);
-    if (ensureLoaded() != 0) return -1;
-    if (refusedNull(version)) return closing(kMessageNotCopied, kLineGroupNotCopied, RepositoryObject());
-    if (handleId(fromSv) == id()) return 0;
-    GroupVersion_proxy* copied = loadedProxy(version);
-    if (checkModify() != 0 || copied->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
-    if ((how == kGroupAndContents || how == kContentsOnly) && copyGroupContents(copied, fromSv, fromCtx, toCtx) != 0) {
-        return -1;
-    }
-    if ((how == kGroupAndContents || how == kGroupVersionOnly) && copyGroupVersion(copied) != 0) return -1;
-    return 0;
+    return groups_.copy(version, fromSv, fromCtx, toCtx, static_cast<int>(mode));
 }
-
-int SystemVersion_proxy::copyGroupContents(GroupVersion_proxy* version, const SystemVersion& fromSv,
-                                           const ConfigVersion& fromCtx, const ConfigVersion& toCtx) {
-    const RepositoryObject named = objectHandle(version);
-    OBIDSet fileIds;
-    OBIDSet itemIds;
-    if (version->collectSelected(fromSv, fromCtx, fileIds, itemIds) != 0) {
-        return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    }
-    ORB_Sequence<FileVersion> files;
-    ORB_Sequence<WorkItem> items;
-    setToSequence(fileIds, files);
-    setToSequence(itemIds, items);
-    SystemVersion_proxy* from = loadedProxy(fromSv);
-    const System origin = from == nullptr ? System() : from->system();
-    if (copyContents(files, items, origin, toCtx) != 0) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    return 0;
-}
-
-// Only a frozen version of the own system is shared; any other gives its contents to a new
-// version of the group of its name here.
-int SystemVersion_proxy::copyGroupVersion(GroupVersion_proxy* version) {
-    const RepositoryObject named = objectHandle(version);
-    if (ownSystem(version) && version->status() == Version_proxy::kFrozen) {
-        if (select(GroupVersion(version), kOwnSelection) != 0) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-        return 0;
-    }
-    Group_proxy* group = loadedProxy(version->group());
-    System_proxy* owner = loadedProxy(system());
-    if (group == nullptr || owner == nullptr) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    const String name = group->name();
-    const int mark = errorStackCount();
-    const Group here = owner->findGroup(name);
-    if (errorStackGrewSince(mark)) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    if (here.isNull()) {
-        if (owner->createGroup(name).isNull()) return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    } else {
-        const GroupVersion selected = findGroupVersion(here);
-        if (errorStackGrewSince(mark) || (!selected.isNull() && deselect(selected) != 0)) {
-            return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-        }
-    }
-    const GroupVersion made = createGroupVersion(name);
-    GroupVersion_proxy* receiver = loadedProxy(made);
-    if (receiver == nullptr || receiver->copy(GroupVersion(version)) != 0) {
-        return closing(kMessageNotCopied, kLineGroupNotCopied, named);
-    }
-    return 0;
-}
-
-// ---- group versions: filters ----
 
 ORB_Sequence<RepositoryObject> SystemVersion_proxy::filterResult(const GroupFilter& filter) {
-    ORB_Sequence<RepositoryObject> matched;
-    if (refusedNull(filter)) return matched;
-    GroupFilter_proxy* held = loadedProxy(filter);
-    switch (static_cast<int>(held->filterType())) {
-    case GroupFilter::SubgroupFilter: {
-        const ORB_Sequence<GroupVersion> versions = groupVersions();
-        const GroupVersion owner = held->groupVersion();
-        for (int32_t i = 0; i < versions.length; ++i) {
-            if (versions[i] == owner || held->match(versions[i]) == 0) continue;
-            *matched.at(matched.length, 1) = objectHandle(versions[i].get());
-        }
-        break;
-    }
-    case GroupFilter::FileFilter: {
-        const ORB_Sequence<FileVersion> versions = localFileVersions();
-        for (int32_t i = 0; i < versions.length; ++i) {
-            if (held->match(versions[i]) != 0) *matched.at(matched.length, 1) = objectHandle(versions[i].get());
-        }
-        break;
-    }
-    case GroupFilter::ItemFilter: {
-        const ORB_Sequence<WorkItem> items = definedItems();
-        for (int32_t i = 0; i < items.length; ++i) {
-            if (held->match(items[i]) != 0) *matched.at(matched.length, 1) = objectHandle(items[i].get());
-        }
-        break;
-    }
-    default:
-        break;
-    }
-    return matched;
+    return groups_.filterResult(filter);
 }
 
 // ---- saved group versions ----
@@ -2072,7 +1387,7 @@ int SystemVersion_proxy::reselect(const SavedGroupVersion& version) {
     if (ExceptionHandler::instance().count() > mark) return -1;
     for (int32_t i = 0; i < versions.length; ++i) {
         FileVersion_proxy* savedVersion = loadedProxy(versions[i]);
-        FileVersion_proxy* selected = loadedProxy(namesake(savedVersion));
+        FileVersion_proxy* selected = loadedProxy(SystemVersionSelectiveCopy(*this).namesake(savedVersion));
         if (selected != nullptr && selected->versionNumber().text() == savedVersion->versionNumber().text()) continue;
         if (select(versions[i], kOwnSelection) != 0) {
             notRestored(kLineNotReselected, named);
@@ -2087,16 +1402,16 @@ int SystemVersion_proxy::reselect(const SavedGroupVersion& version) {
 }
 
 int SystemVersion_proxy::copy(const SavedGroupVersion& version, const ConfigVersion& ctx) {
-    if (refusedNull(version)) return notCopied(kLineCopyNull, RepositoryObject());
+    if (refusedNull(version)) return closing(kMessageNotCopied, kLineCopyNull, RepositoryObject());
     if (ensureLoaded() != 0 || checkModify() != 0) return -1;
     SavedGroupVersion_proxy* saved = loadedProxy(version);
     if (saved->checkPermission(RepositoryObject_proxy::kReadAction) != 0) return -1;
     const RepositoryObject named = objectHandle(saved);
-    if (saved->loadItems() != 0) return notCopied(kLineItemsNotLoaded, named);
+    if (saved->loadItems() != 0) return closing(kMessageNotCopied, kLineItemsNotLoaded, named);
     const ORB_Sequence<WorkItem> items = saved->definedItems();
     const ORB_Sequence<FileVersion> versions = saved->fileVersions();
     if (copyContents(versions, items, saved->system(), ctx) != 0 || saved->discardItems() != 0) {
-        return notCopied(kLineContentsNotCopied, named);
+        return closing(kMessageNotCopied, kLineContentsNotCopied, named);
     }
     return 0;
 }
@@ -2378,8 +1693,33 @@ int SystemVersion_proxy::giveBackDeclarations(SavedGroupVersion_proxy* saved) {
 
 // ---- property references ----
 
+ItemPropertyReference SystemVersion_proxy::createItemPropRef(const String& name, const String& type,
+                                                             const Versionable& object, const Item& item) {
+    return SystemVersionPropertyReferences(*this).createItemPropRef(name, type, object, item);
+}
+
+FilePropertyReference SystemVersion_proxy::createFilePropRef(const String& name, const String& type,
+                                                             const File& file) {
+    return SystemVersionPropertyReferences(*this).createFilePropRef(name, type, file);
+}
+
+PropertyReference SystemVersion_proxy::copy(const PropertyReference& obj) {
+    return SystemVersionPropertyReferences(*this).copy(obj);
+}
+
+int SystemVersion_proxy::remove(const PropertyReference& obj) {
+    return SystemVersionPropertyReferences(*this).remove(obj);
+}
+
 PropertyReference SystemVersion_proxy::findPropertyReference(const String& name, const String& type) {
     return SystemVersionPropertyReferences(*this).find(name, type);
+}
+
+// ---- the move of a definition ----
+
+int SystemVersion_proxy::moveDefinition(const WorkItem& def, const ConfigVersion& context,
+                                        const SystemVersion& newKeeper) {
+    return DefinitionMover(*this).moveDefinition(def, context, newKeeper);
 }
 
 // ---- the whole version ----
@@ -2504,6 +1844,3 @@ SystemVersion SystemVersion_proxy::deriveVersion(const ConfigVersion& context) {
 
 // The row code generated from the description (repository/generated/SystemVersion.orb).
 #include "repository/rows/SystemVersion_row.inc"
-
-// The forwarders to the delegates, generated from the description (repository/generated/SystemVersion.orb).
-#include "repository/forwards/SystemVersion_forwards.inc"

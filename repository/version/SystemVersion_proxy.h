@@ -23,117 +23,34 @@
 // Activation restores the declarations from that file and activates the contents;
 // deactivation puts away what no active version still uses and writes the file.
 //
-// Failures are raised with module systemv naming the version:
-//     112133 (520 create: an owned list could not be created)
-//     112209 (560 destroy: versions are derived from it), 112140 (565 destroy: its
-//             declarations could not be read, 570 an owned list, 575 the declarations could
-//             not be destroyed)
-//     112125 (610 copyRights: an owned list refused the rights)
-//     112294 (705 freeze: a working version of an external file is selected)
-//     112145 (710 freeze: the file versions, 715 the references, 720 the group versions, 725
-//             the configuration versions could not follow)
-//     112215 (810 declarationKeeper: scope 0 or 4, 815 checkScope: a scope other than 1 to 3;
-//             the scope's name and the version)
-//     112173 (820 newItemSaver: the system has no directory; the class name "System")
-//     112159 (830 removeUnusedDeclarations: a diagram's referenced items could not be read;
-//             its full name)
-//     112121 (910 activate: the status, the declarations, the file or group versions)
-//     112136 (920 deactivate: a file version could not be put away, naming it; 925 the file
-//             versions, the group versions or the declarations, naming the version)
-//     112175 (950 findContext: the version is not working)
-//     112172 (1060 checkFileVersionAbsent: a file version of the item and type is held)
-//     112133 (1110 createFileVersion, the text of the file's full name)
-//     derive, each closed by 112137 (1206, 1211, 1220): 112191 (1205 another system's
-//             version), 112242 (1210 a reused copy, with the text of 112098)
-//     copy, closed by 112132 (1251): 112304 (1250 a reused copy, with the text of 112098);
-//             copyInFileVersion's failures 112132 (1460)
-//     select, each closed by 112163 (1320): 112184 (1305 a working version selected
-//             elsewhere, naming that version), 112191 (1310 another system's version)
-//     deselect, each closed by 112139 (1351, 1510): 112242 (1350 a reused copy), 112173
-//             (1505 no link, the text of the link's full name)
-//     remove: 112248 (1405 a reused copy); 112155 without module and line when the version's
-//             row cannot be read; 112209 (1550 not a leaf), 112157 (1551, 1555 the uses could
-//             not be counted, 1570 not removed or still used), 112155 (1560 the link could not
-//             be removed), 112182 (1565 the links left), 112293 (1566 the references left)
-//     the file references and external links: 112133 (1615 a file reference, the text of
-//             its full name; 1710 an external link, the text of its full name), 112186 (1605
-//             a file reference to another project's file, 1630 a copied reference of another
-//             project, 1650 removing another version's reference, 1750 another version's
-//             external link), 112172 (1610 a selected reference's name and type, 1705 an
-//             external link's, are taken), 112132 (1635, 1730 a copy failed), 112155 (1655,
-//             1755 a removal failed)
-//     import, export and refer, after the modify check (112185): 112224 (1805 import: a
-//             qualified item), 112215 (1810 import: the version declares the item with a
-//             scope other than 1 or 2; the scope's name and the version), 112226 (1820
-//             export, 1840 refer: restricted), 112225 (1825 export: a qualified item), 112232
-//             (1830 export: the version does not declare the item), 112233 (1835 export: a
-//             system-local declaration that the enclosing scope of the context defines; the
-//             keeper of that definition), 112228 (1845 refer: a qualified item), 112222 (1850
-//             refer: the item is that of a linked file or qualifies one; its name), and the
-//             messages of declaring, adopting, removing and changing the scope of
-//             declarations; a null item gets 112173 ("Item") before anything is read
-//     the literal ERROR text "ConfigVersion not supplied for %1." (2010 enclosingLevelVersion:
-//             no configuration version; the version's full name)
-//     the selective copy, each closed by 112132 (the object concerned, the version): 3010
-//             refused before any engine runs (a null start, after 112173; a start without a
-//             file; no selection text for a start that needs one: the start), 3015 a start
-//             that is a reused copy, after 112242 (3014, the text of 112098, the start; the
-//             start's source system version), 3020 a selection text not parsed, after 112302,
-//             and 3025 an engine run failed (the source system version), 3040 reused copies
-//             (each 112304 at 3035) or file versions without a file in the copy engine's
-//             selection (the text of 112306), 3050 a declaration not taken over (the work
-//             item), 3060 a file version not selected, made or given the contents (the
-//             version)
-//     copyContents, each closed by 112132 likewise: 3070 a declaration (the work item), 3075 a
-//             file version (the version) not copied; 3074 a null file version, after 112173
-//     saved group versions: 112191 (3110 restore: the saved version belongs to another
-//             system), 112271 (3111 after 3110; 3115 a file version could not be selected,
-//             3120 the declarations could not be copied; 3105 after 112173 for a null saved
-//             version, naming "?"; the saved version), 112132 (3130 copy: the declarations
-//             could not be loaded, 3135 the contents could not be copied or the declarations
-//             dropped, 3125 after 112173 for a null saved version; the saved version, the
-//             system version)
-//     reuse: 112333 (3405 a group of the system has a version), 112253 (3410 the saved
-//             group was saved from this system), 112243 (3415 a version of the same
-//             corporate group is reused, naming it; 3430 a declaration another reuse holds
-//             differs, naming the version's work item; 3440 a file version of the name and
-//             type is no reused copy, naming it), 112133 (3425 the item cannot be found or
-//             declared; the text of 112029 with its qualified name and type), 112208 (3450
-//             the saved group version has no work item for the file's item; the item, the
-//             saved group version), 112252 (3445 a file version could not be brought in,
-//             naming the corporate one; 3460 after each failed step from the checks on,
-//             naming the corporate group version, except a level that cannot begin or
-//             commit)
-//     unuse: 112208 (3505 no file version here for a corporate one, naming it and the
-//             version, and unuse goes on), 112246 (3500 not reused here; the corporate group
-//             version, the version), 112255 (3510 after each failed step; the version)
-//     a null corporate group version gets 112173 with its class name first, then 112252
-//             naming "?" (reuse) or 112255 (unuse); a corporate group version without a
-//             saved group version cannot be reused (112252 naming it)
-//     copy of a whole version: 112132 (3610 after the declarations, a list taken with a
-//             grown error stack, a file version not brought in, a commit or begin that
-//             failed, a group version, external link, file reference, corporate link or
-//             property reference not copied; the other version, the version); a null other
-//             version gets 112173 with its class name first, then 112132 naming "?"
-//     112138 (3650 deriveVersion: no new version, the freeze or the copy failed; the
-//             version); a null context 112173, then 112138
-// and the messages of the queries (SystemVersionQueries.h), of moving a definition
-// (DefinitionMover.h) and of the property references (SystemVersionPropertyReferences.h). A
-// null handle argument gets 112173 with its class name, then the operation's closing message
-// naming "?" for it.
+// Failures are raised with module systemv naming the version. Each operation's contract below,
+// or in the header of the part that does its work, names the messages it raises and their
+// arguments; the raise sites are the kLine constants, each beside the message raised there.
+// The queries (SystemVersionQueries.h), the move of a definition (DefinitionMover.h) and the
+// property references (SystemVersionPropertyReferences.h) raise their own. A null handle
+// argument gets 112173 with its class name, then the operation's closing message naming "?".
 //
 // The class does its own work: its rows, table and keys, its creation, removal and rights,
 // the accessors of its own parts and the lists' contents, their look-ups and freezing,
-// activation and the linking queries, its file versions one at a time, the file references
-// and external links, the group versions, the saved group versions, the copies of many file
+// activation and the linking queries, its file versions one at a time, the saved group
 // versions, item keeping and the scopes of its declarations, the reused corporate group
-// versions, and the copy and derivation of the whole version; each has a section of its own
-// below and in the source file. Its custom file versions are the custom level version part's
-// (copy, derive, select, deselect and remove, reached alike through both interfaces). Three
-// helpers beside it work only through the version's public operations: the queries of other
-// versions' tables (SystemVersionQueries), the move of a definition (DefinitionMover) and
-// the property references (SystemVersionPropertyReferences). The program's factory makes a
-// system version from an identifier.
+// versions (their steps deselect a reused copy through the version's own deselection, which
+// no public operation offers), and the copy and derivation of the whole version; each has a
+// section of its own below and in the source file. Three parts beside it own state and do
+// the work of their sections, reaching the version through its public operations only; the
+// version's operations forward to them:
+//     SystemVersionGroups (groups_)          the group link list and the group versions
+//     SystemVersionReferences (references_)  the file reference and external link lists, the
+//                                            file references and the external links
+//     SystemVersionSelectiveCopy             made for each call: what a selective copy selects
+//                                            and its engines; the selective copy, the copy
+//                                            engine and the group copy
+// Its custom file versions are the custom level version part's (copy, derive, select,
+// deselect and remove, reached alike through both interfaces). Three helpers beside it work
+// only through the version's public operations: the queries of other versions' tables
+// (SystemVersionQueries), the move of a definition (DefinitionMover) and the property
+// references (SystemVersionPropertyReferences). The program's factory makes a system version
+// from an identifier.
 #pragma once
 
 #include "base/VersionNumber.h"
@@ -153,6 +70,9 @@
 #include "repository/SystemVersion_operations.h"
 #include "repository/corporate/CustomLevelVersion_proxy.h"
 #include "repository/files/ItemKeeper_proxy.h"
+#include "repository/version/SystemVersionGroups.h"
+#include "repository/version/SystemVersionReferences.h"
+#include "repository/version/SystemVersionSelectiveCopy.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
 #include "templates/KeyedValue.h"
@@ -335,7 +255,9 @@ public:
     // nothing of the freeze left at the outermost level. The selected file references are
     // made fixed; a failing step leaves the level to roll back what the steps before it froze.
     // A working version of an external file is the file outside the repository and cannot be
-    // frozen with the version.
+    // frozen with the version (112294 naming the version). A step that fails pushes 112145
+    // naming the version: the file versions, the references, the group versions, then the
+    // configuration versions that follow it.
     int freeze(const String& comments) override;
     // What the system asks of a working version before the item of file changes: the file's
     // link is looked up, nothing changes; 0.
@@ -364,171 +286,89 @@ public:
     // from its file when nothing links or refers to it ----
     // A first version of the file of item (of name and item type, made in the project when
     // missing) and type in the configuration of configVersion, the file made when the system
-    // has none, the item declared and the version selected with status 1; null after 112133.
+    // has none, the item declared and the version selected with status 1; null after 112133
+    // (the text of the file's full name).
     FileVersion createFileVersion(const String& name, const ItemType& itemType, int scopePhase, const FileType& type,
                                   File::FileClass fileClass, const ConfigVersion& configVersion) override;
     FileVersion createFileVersion(const Item& item, int scopePhase, const FileType& type, File::FileClass fileClass,
                                   const ConfigVersion& configVersion) override;
     // A new version derived from version (of this system, not a reused copy) in the
-    // configuration of configVersion, selected with status 1 in its place; null after 112137.
+    // configuration of configVersion, selected with status 1 in its place; null after 112191
+    // (another system's version), 112242 (a reused copy, with the text of 112098) or a failed
+    // step, each closed by 112137 (the version, the system version).
     FileVersion derive(const FileVersion& version, const ConfigVersion& configVersion) override;
-    // The file version that stands for version here (copyInFileVersion); null after 112132.
+    // The file version that stands for version here (copyInFileVersion); null after 112304 (a
+    // reused copy, with the text of 112098) or a failed step, each closed by 112132 (the
+    // version, the system version).
     FileVersion copy(const FileVersion& version, const ConfigVersion& configVersion) override;
     // version selected with status in place of the version of its file selected so far, its
     // item declared, a deactivated version activated: 0 (also when it is selected already),
-    // or -1 after 112163.
+    // or -1 after 112184 (a working version selected elsewhere, naming that system version),
+    // 112191 (another system's version) or a failed step, each closed by 112163 (the version,
+    // the system version).
     int select(const FileVersion& version, LinkObject::LinkStatus status) override;
-    // version no longer selected (deselectFileVersion); -1 after 112139.
+    // version no longer selected (deselectFileVersion); -1 after 112242 (a reused copy, with
+    // the text of 112098), 112173 (no link, the text of the link's full name) or a failed step,
+    // each closed by 112139 (the version, the system version).
     int deselect(const FileVersion& version) override;
     // version no longer selected and removed where nothing else uses it (removeFileVersion):
-    // 0 or -1.
+    // 0 or -1; 112248 for a reused copy; 112155 without module and line when the version's
+    // row cannot be read; a null version gets 112155 ("?", the system version).
     int remove(const FileVersion& version) override;
     // The link to version removed when nothing else uses it, and version removed from its
-    // file when nothing links or refers to it: 0, or -1 after 112157.
+    // file when nothing links or refers to it: 0, or -1 after 112209 (not a leaf), 112182 (the
+    // links left, with their count), 112293 (the references left, with their count), each
+    // closed by 112157, or 112157 alone (the uses not counted, the version not removed);
+    // 112155 (the version, the system version) when the link cannot be removed.
     int removeFileVersion(const FileVersion& version);
     // A working version's link follows newVersion (a file or group version) with status; 0
     // for a version that is not working, -1 for another kind of version.
     int followVersion(const Version& newVersion, LinkObject::LinkStatus status);
 
-    // ---- file references and external links ----
-    // A file reference of a name and type refers to a file of the version's project, resolved
-    // in a configuration version: a selected reference follows the configuration version's
-    // selection (freezing fixes it), a fixed one names one file version. An external link of
-    // a name and type keeps the path of something outside the repository as text, never
-    // opened. Both live in lists the version owns (SystemFileReferenceList_proxy.h,
-    // ExternalLinkList_proxy.h). Creating and removing run in a transaction level of their
-    // own; a copy joins the caller's.
-    //
-    // A new reference of name and type to refFile (selected) or refFileVersion (fixed),
-    // resolved in refConfigVersion, created and in the list, in a transaction level; null
-    // after 112133.
+    // ---- file references and external links: SystemVersionReferences (references_) owns the
+    // file reference and external link lists and does the work; SystemVersionReferences.h
+    // states each operation's contract and messages ----
     SystemFileReference createSelectedFileReference(const String& name, const String& type, const File& refFile,
                                                     const ConfigVersion& refConfigVersion) override;
     SystemFileReference createFixedFileReference(const String& name, const String& type,
                                                  const FileVersion& refFileVersion,
                                                  const ConfigVersion& refConfigVersion) override;
-    // This version's reference of the name and type of reference (made like it when there is
-    // none) with reference's properties; null after 112132.
     SystemFileReference copy(const SystemFileReference& reference) override;
-    // reference out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
     int remove(const SystemFileReference& reference) override;
-    // A new external link of name and type to path, created and in the list, in a
-    // transaction level; null after 112133.
     ExternalLink createExternalLink(const String& name, const String& type, const PathName& path) override;
-    // This version's link of the name and type of link (made when there is none) with link's
-    // path and properties; null after 112132.
     ExternalLink copy(const ExternalLink& link) override;
-    // link out of the list and destroyed, in a transaction level: 0, or -1 after 112155.
     int remove(const ExternalLink& link) override;
 
-    // ---- copies of many file versions ----
-    // The selective copy widens start file versions into a selection through selection engines
-    // (repository/version/SelectEngine_proxy.h), one per file type met: an engine reads the
-    // selection text of the first start of its type (with a single selection text, the first
-    // engine serves every later start, whatever its type), and runs from each start in the
-    // system version that the configuration version selects of the start's system. External
-    // starts are skipped. The copy engine then takes the selected declarations over
-    // (unqualified items before qualified ones) and selects or copies the selected file
-    // versions under a conflict mode:
-    //     0 reportOnly      nothing copied; copied is replaced by the selection's file versions
-    //     1 stopOnConflict  a file of another system that has a version here of its qualified
-    //                       name and type, or a declaration seen here whose take-over fails,
-    //                       aborts the repository transaction: -1 without a message
-    //     2 overwrite       declarations seen here and file versions of the same qualified name
-    //                       and type are overwritten (also every value other than 0, 1 and 3)
-    //     3 keepExisting    declarations seen here and existing file versions stay; own files'
-    //                       versions are not selected
-    // The group copy (copyContents) copies declarations and file versions without rights,
-    // status or mode: another system's file replaces the version of the same qualified name
-    // and type.
-    //
-    // Progress 112090 (the number of work items as "%d items", then each file version, with
-    // the system version) goes through the messenger at once. None of the copies opens a
-    // repository transaction level; work done before a failure stays unless the caller's
-    // level aborts.
-    //
-    // The selective copy: after the fetch and the modify check, the starts are widened into a
-    // selection; none of its file versions or none of its work items: 0 with copied
-    // unchanged; reportOnly: copied replaced, 0; else copySelection. 0 or -1.
+    // ---- copies of many file versions: a SystemVersionSelectiveCopy made for each call owns
+    // what the call selects and its engines and does the work; SystemVersionSelectiveCopy.h
+    // states each operation's contract and messages ----
+    // The selective copy, then the copy engine that it ends in.
     int copy(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
              SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied,
              const ConfigVersion& configVersion) override;
-    // The copy engine that the selective copy ends in: after the fetch and the modify check,
-    // the check pass, the declarations and the files; what it selected or copied is appended
-    // to copied. 0 or -1.
     int copySelection(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
                       SystemVersion::Conflict atConflict, ORB_Sequence<FileVersion>& copied);
-    // The group copy of work items and file versions from the system from, file versions of
-    // another system copied in configVersion: 0 or -1.
+    // The group copy of work items and file versions from the system from.
     int copyContents(const ORB_Sequence<FileVersion>& fileVersions, const ORB_Sequence<WorkItem>& workItems,
                      const System& from, const ConfigVersion& configVersion);
     // A new selection engine for the file type, owned by the caller: a plain one. A derived
     // version may make engines of its own kind.
     virtual std::unique_ptr<SelectEngine_proxy> newSelectEngine(const String& fileType);
 
-    // ---- group versions ----
-    // A system version selects at most one version of each group of its own system, through
-    // the links of its group link list (SystemGroupLinkList_proxy.h); groups belong to the
-    // system, their versions to a configuration. A working group version is selected by at
-    // most one system version; a version of another system is never selected, only copied in.
-    //
-    // Selecting activates a deactivated version; deselecting deactivates a version that no
-    // active system version links any more (a working one is frozen first). createGroupVersion,
-    // derive and deselect run in a repository transaction level of their own; select, remove
-    // and the copy join the caller's. The copy brings a group version of another system
-    // version in by mode:
-    //     0 groupAndContents  the file versions and work items it holds there, then the version
-    //     1 contentsOnly      the file versions and work items only
-    //     2 groupOnly         the version only: a frozen version of the own system is selected,
-    //                         any other gives its contents to a new version of the group of its
-    //                         name here, made when missing
-    // any other mode copies nothing after the checks.
-    //
-    // Failures are raised with module systemv:
-    //     112333 (3210 createGroupVersion: the system reuses corporate group versions)
-    //     112172 (3215 createGroupVersion: a version of the group is selected already)
-    //     112133 (3220 after each failed step of createGroupVersion: the text of the group's
-    //             full name)
-    //     112191 (3230 derive, 3240 select: a version of another system), 112137 (3231 after
-    //             it, 3235 the new version could not be made or selected; the version, the
-    //             system version)
-    //     112194 (3245 select: a working version is linked elsewhere), 112163 (3250 after each
-    //             failed step of select; the version, the system version)
-    //     112173 (3255 deselect: no link, the text of the link's full name), 112139 (3260 after
-    //             each failed step of deselect; the version, the system version)
-    //     112209 (3265 remove: not a leaf), 112182 (3270 linked elsewhere, with the count),
-    //             112155 (3275 its link could not be removed), 112157 (3280 after each failed
-    //             step; the version)
-    //     112132 (3290 after each failed step of the copy; the version, the system version)
-    // A null group version or filter gets 112173 with its class name first, then the
-    // operation's closing message naming "?".
-    //
-    // The selected version of the group, or of the group of that name; the links of the
-    // group of that name, of the version and of the group (the list's). Null when none or
-    // when the row cannot be loaded.
+    // ---- group versions: SystemVersionGroups (groups_) owns the group link list and does
+    // the work; SystemVersionGroups.h states each operation's contract and messages ----
     GroupVersion findGroupVersion(const Group& group) override;
     GroupVersion findGroupVersion(const String& name) override;
     SystemGroupLink findGroupVersionLink(const String& name) override;
     SystemGroupLink findGroupVersionLink(const GroupVersion& version) override;
     SystemGroupLink findGroupVersionLink(const Group& group) override;
-    // A new version of the group name (made when the system has none) in the version's
-    // configuration, selected with status 1, in a transaction level; null after 112133.
     GroupVersion createGroupVersion(const String& name) override;
-    // A new version derived from version (of this system) in the configuration of
-    // configVersion, selected with status 1, in a transaction level; null after 112137.
     GroupVersion derive(const GroupVersion& version, const ConfigVersion& configVersion) override;
-    // version selected with status in place of its group's version selected so far: 0 (also
-    // when it is selected already), or -1 after 112163.
     int select(const GroupVersion& version, LinkObject::LinkStatus status) override;
-    // version no longer selected, in a transaction level: 0 or -1 after 112139.
     int deselect(const GroupVersion& groupVersion) override;
-    // version no longer selected and removed from its group: 0 or -1 after 112157.
     int remove(const GroupVersion& version) override;
-    // version of fromSv brought in as mode says: 0, or -1 (after 112132 for a failed step).
     int copy(const GroupVersion& version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
              const ConfigVersion& toCtx, SystemVersion::GroupVersionCopyMode mode) override;
-    // The group versions (type 0, the filter's own passed over), local file versions (1) or
-    // declarations (2) of the version that filter matches; empty for another type.
     ORB_Sequence<RepositoryObject> filterResult(const GroupFilter& filter) override;
 
     // ---- saved group versions ----
@@ -549,10 +389,15 @@ public:
     // Neither opens a repository transaction level.
     //
     // After the fetch and the modify check: the saved file versions selected unless the same
-    // numbers are selected, then the declarations copied: 0 or -1.
+    // numbers are selected, then the declarations copied: 0 or -1 after 112191 (the saved
+    // version belongs to another system) or a failed step (a file version not selected, the
+    // declarations not copied), each closed by 112271 (the saved version; "?" for a null one,
+    // after 112173).
     int restore(const SavedGroupVersion& version) override;
     // After the fetch, the modify check and the read right on version: its declarations and
-    // file versions copied in, file versions of another system in ctx: 0 or -1.
+    // file versions copied in, file versions of another system in ctx: 0 or -1 after 112132
+    // (the saved version or "?", the system version: the declarations not loaded, the contents
+    // not copied or the declarations not dropped).
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
 
     // ---- reused corporate group versions ----
@@ -575,13 +420,25 @@ public:
     //
     // version's declarations and file versions taken over, new file versions made in
     // context, and the link stored last, in a transaction level of its own: 0 or -1; a
-    // failure after the level began leaves nothing of it at the outermost level.
+    // failure after the level began leaves nothing of it at the outermost level. Refused with
+    // 112333 (a group of the system has a version), 112253 (the saved group was saved from
+    // this system), 112243 (a version of the same corporate group reused, naming it; a
+    // declaration another reuse holds differs, naming the work item; a file version of the
+    // name and type that is no reused copy, naming it), 112133 (an item not found or declared,
+    // with the text of 112029), 112208 (no work item for the file's item; the item, the saved
+    // group version) and 112252 (a file version not brought in, naming the corporate one),
+    // each step's failure closed by 112252 naming the corporate group version (except a level
+    // that cannot begin or commit). A null version gets 112173 with its class name, then 112252
+    // naming "?"; one without a saved group version 112252 naming it.
     int reuse(const CorporateGroupVersion& version, const ConfigVersion& context) override;
     // The reuse of version undone in the caller's transaction, which keeps what was done
     // before a failure for that transaction to decide: its file versions removed (or
     // deselected where other system versions select them, or kept where another reused
     // version holds their file), the reuse counts lowered, the link destroyed: 0 or -1 after
-    // 112255.
+    // 112246 (not reused here; the corporate group version, the version) or a failed step,
+    // closed by 112255 (the version). A corporate file version without a file version here
+    // gets 112208 (it, the version) and unuse goes on. A null version gets 112173 with its
+    // class name, then 112255.
     int unuse(const CorporateGroupVersion& version) override;
     // The reused corporate group versions (the links', in the list's order; empty when the
     // row cannot be loaded or the list refuses the read), and those of them holding a file
@@ -621,10 +478,12 @@ public:
     // configuration version with the version as base (the version frozen first while
     // working) and fills it by the copy.
     // other's contents copied in for configTo, committing after each new file version: 0 or
-    // -1 (after 112132 from the declarations on).
+    // -1 (after 112132 from the declarations on, naming other, or "?" after 112173 for a null
+    // other, and the version).
     int copy(const SystemVersion& other, const ConfigVersion& configTo) override;
     // A new version of the system for context's configuration, based on this one (frozen
-    // first while working) and filled by the copy; null after 112138.
+    // first while working) and filled by the copy; null after 112138 (the version; after
+    // 112173 for a null context).
     SystemVersion deriveVersion(const ConfigVersion& context);
 
     // ---- item keeping and the scopes of declarations ----
@@ -649,7 +508,8 @@ public:
     ItemSaver* newItemSaver() override;
     // Destroys the declarations nothing uses: not the system's item and its qualifiers, not
     // those of the local files, of what the local diagrams refer to, nor those the properties
-    // of objects kept here refer to. Nothing is removed when a message was raised meanwhile:
+    // of objects kept here refer to (112159 naming a diagram whose referenced items cannot be
+    // read). Nothing is removed when a message was raised meanwhile:
     // 0 or -1.
     int removeUnusedDeclarations() override;
     // -1 when item or one of its qualifiers is the item of a linked file, else 0; a walk ends
@@ -692,12 +552,13 @@ public:
     // ---- activation and the linking queries ----
     // Status 5, the declarations from the items file, the contents activated (the selection of
     // every file version, local and referred, prepared; the deactivated group versions
-    // activated), then status 2 and the custom file versions: 0 or -1 (the cache cleared on
-    // failure).
+    // activated), then status 2 and the custom file versions: 0 or -1 after 112121 naming the
+    // version (the cache cleared on failure).
     int activate() override;
     // Status 3 (a working version frozen first) and the custom file versions, then the file
     // and group versions no active version uses any more and the declarations put away: 0 or
-    // -1. A deactivated version is left as it is.
+    // -1 after 112136 (naming a file version that could not be put away, then the version). A
+    // deactivated version is left as it is.
     int deactivate() override;
     // The phase versions linking it ("phsyslink"): the first, the first not working, their
     // number (with notDeactivatedOnly 1 those not deactivated), -1 after 112127.
@@ -732,98 +593,111 @@ protected:
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "systemv";
+    // 112133: create, an owned list could not be created
     static constexpr int kLineListNotCreated = 520;
+    // 112209: destroy of a version others are derived from
     static constexpr int kLineNotLeaf = 560;
+    // 112140: destroy, the declarations could not be read
     static constexpr int kLineDeclarationsNotRead = 565;
+    // 112140: destroy, an owned list could not be destroyed
     static constexpr int kLineListNotDestroyed = 570;
+    // 112140: destroy, the declarations could not be destroyed
     static constexpr int kLineDeclarationsNotDestroyed = 575;
+    // 112125: copyRights, an owned list refused the rights
     static constexpr int kLineListRightsNotCopied = 610;
+    // 112133 (the text of the file's full name): createFileVersion failed
     static constexpr int kLineFileVersionNotCreated = 1110;
+    // 112191: derive of another system's file version
     static constexpr int kLineDeriveOtherSystem = 1205;
+    // 112137 (the version, the system version): after 1205
     static constexpr int kLineDeriveOtherSystemClosed = 1206;
+    // 112242 (the text of 112098, the version): derive of a reused copy
     static constexpr int kLineDeriveMarked = 1210;
+    // 112137 (the version, the system version): after 1210
     static constexpr int kLineDeriveMarkedClosed = 1211;
+    // 112137 (the version, the system version): derive, a null version or a failed step
     static constexpr int kLineNotDerived = 1220;
+    // 112304 (the text of 112098, the version): copy of a reused copy
     static constexpr int kLineCopyMarked = 1250;
+    // 112132 (the version, the system version): after 1250
     static constexpr int kLineCopyMarkedClosed = 1251;
+    // 112184 (the version, the system version holding it): select of a working version selected elsewhere
     static constexpr int kLineUsedElsewhere = 1305;
+    // 112191: select of another system's version
     static constexpr int kLineSelectOtherSystem = 1310;
+    // 112163 (the version, the system version): after each failed step of select
     static constexpr int kLineNotSelected = 1320;
+    // 112242 (the text of 112098, the version): deselect of a reused copy
     static constexpr int kLineDeselectMarked = 1350;
+    // 112139 (the version, the system version): after 1350
     static constexpr int kLineDeselectMarkedClosed = 1351;
+    // 112248 (the version): remove of a reused copy
     static constexpr int kLineRemoveMarked = 1405;
+    // 112132 (the version, the system version): copy, a null version or copyInFileVersion failed
     static constexpr int kLineNotCopiedIn = 1460;
+    // 112173 (the text of the link's full name): deselect, no link
     static constexpr int kLineDeselectNoLink = 1505;
+    // 112139 (the version, the system version): after each failed step of deselect
     static constexpr int kLineNotDeselected = 1510;
+    // 112209 (the version): removeFileVersion of a version that is no leaf
     static constexpr int kLineRemoveNotLeaf = 1550;
+    // 112157 (the version): after 1550
     static constexpr int kLineRemoveNotLeafClosed = 1551;
+    // 112157 (the version): the uses could not be counted
     static constexpr int kLineRemoveNotCounted = 1555;
+    // 112155 (the version, the system version): the link could not be removed
     static constexpr int kLineLinkNotRemoved = 1560;
+    // 112182 (the version, the count): linked by other system versions
     static constexpr int kLineRemoveLinked = 1565;
+    // 112293 (the version, the count): referred to by file references
     static constexpr int kLineRemoveReferred = 1566;
+    // 112157 (the version): not removed, or still used; 112155 ("?", the system version) for a null version
     static constexpr int kLineVersionNotRemoved = 1570;
-    static constexpr int kLineReferenceOtherProject = 1605;
-    static constexpr int kLineReferenceExists = 1610;
-    static constexpr int kLineReferenceNotCreated = 1615;
-    static constexpr int kLineReferenceCopyOtherProject = 1630;
-    static constexpr int kLineReferenceNotCopied = 1635;
-    static constexpr int kLineReferenceOtherVersion = 1650;
-    static constexpr int kLineReferenceNotRemoved = 1655;
-    static constexpr int kLineLinkExists = 1705;
-    static constexpr int kLineExternalLinkNotCreated = 1710;
-    static constexpr int kLineExternalLinkNotCopied = 1730;
-    static constexpr int kLineExternalLinkOtherVersion = 1750;
-    static constexpr int kLineExternalLinkNotRemoved = 1755;
+    // the literal text "ConfigVersion not supplied for %1." (the version's full name): enclosingLevelVersion without a configuration version
     static constexpr int kLineNoConfigVersion = 2010;
-    static constexpr int kLineStartRefused = 3010;
-    static constexpr int kLineStartMarked = 3014;
-    static constexpr int kLineStartMarkedClosed = 3015;
-    static constexpr int kLineNotParsed = 3020;
-    static constexpr int kLineNotRun = 3025;
-    static constexpr int kLineSelectionMarked = 3035;
-    static constexpr int kLineSelectionRefused = 3040;
-    static constexpr int kLineDeclarationNotCopied = 3050;
-    static constexpr int kLineFileNotCopied = 3060;
-    static constexpr int kLineContentsDeclarationNotCopied = 3070;
-    static constexpr int kLineContentsNullFile = 3074;
-    static constexpr int kLineContentsFileNotCopied = 3075;
+    // 112271 ("?"): restore, after 112173 for a null saved version
     static constexpr int kLineRestoreNull = 3105;
+    // 112191: restore of another system's saved version
     static constexpr int kLineRestoreOtherSystem = 3110;
+    // 112271 (the saved version): after 3110
     static constexpr int kLineRestoreOtherSystemClosed = 3111;
+    // 112271 (the saved version): restore, a file version could not be selected
     static constexpr int kLineNotReselected = 3115;
+    // 112271 (the saved version): restore, the declarations could not be copied
     static constexpr int kLineItemsNotRestored = 3120;
+    // 112132 ("?", the system version): copy of a saved version, after 112173 for a null one
     static constexpr int kLineCopyNull = 3125;
+    // 112132 (the saved version, the system version): the declarations could not be loaded
     static constexpr int kLineItemsNotLoaded = 3130;
+    // 112132 (the saved version, the system version): the contents not copied or the declarations not dropped
     static constexpr int kLineContentsNotCopied = 3135;
-    static constexpr int kLineReusing = 3210;
-    static constexpr int kLineGroupExists = 3215;
-    static constexpr int kLineGroupNotCreated = 3220;
-    static constexpr int kLineGroupDeriveOtherSystem = 3230;
-    static constexpr int kLineGroupDeriveOtherSystemClosed = 3231;
-    static constexpr int kLineGroupNotDerived = 3235;
-    static constexpr int kLineGroupSelectOtherSystem = 3240;
-    static constexpr int kLineLinkedElsewhere = 3245;
-    static constexpr int kLineGroupNotSelected = 3250;
-    static constexpr int kLineNoLink = 3255;
-    static constexpr int kLineGroupNotDeselected = 3260;
-    static constexpr int kLineGroupNotLeaf = 3265;
-    static constexpr int kLineLinked = 3270;
-    static constexpr int kLineGroupLinkNotRemoved = 3275;
-    static constexpr int kLineNotDeleted = 3280;
-    static constexpr int kLineGroupNotCopied = 3290;
+    // 112333: reuse while a group of the system has a version
     static constexpr int kLineVersionedGroups = 3405;
+    // 112253: reuse of a saved group saved from this system
     static constexpr int kLineOwnSystem = 3410;
+    // 112243 (the version reused): a version of the same corporate group is reused
     static constexpr int kLineSameGroup = 3415;
+    // 112133 (the text of 112029 with the qualified name and type): an item not found or declared
     static constexpr int kLineNotDeclared = 3425;
+    // 112243 (the version's work item): a declaration another reuse holds differs
     static constexpr int kLineDeclarationDiffers = 3430;
+    // 112243 (the file version): a file version of the name and type is no reused copy
     static constexpr int kLineNoReusedCopy = 3440;
+    // 112252 (the corporate file version): a file version could not be brought in
     static constexpr int kLineFileNotReused = 3445;
+    // 112208 (the item, the saved group version): no work item for the file's item
     static constexpr int kLineNoWorkItem = 3450;
+    // 112252 (the corporate group version or "?"): after each failed step of reuse from the checks on
     static constexpr int kLineNotReused = 3460;
+    // 112246 (the corporate group version, the version): unuse of a version not reused here
     static constexpr int kLineNotReusedHere = 3500;
+    // 112208 (the corporate file version, the version): unuse, no file version here for it; unuse goes on
     static constexpr int kLineNoCounterpart = 3505;
+    // 112255 (the version): after each failed step of unuse
     static constexpr int kLineNotUnused = 3510;
+    // 112132 (the other version or "?", the version): after each failed step of the whole copy
     static constexpr int kLineWholeNotCopied = 3610;
+    // 112138 (the version): deriveVersion, no new version, the freeze or the copy failed
     static constexpr int kLineWholeNotDerived = 3650;
 
     // The own columns, written and read in table order (generated from the description).
@@ -837,18 +711,31 @@ private:
 
     // ---- item keeping and the scopes of declarations ----
     // The raise sites' lines of item keeping and of import, export and refer.
+    // 112215 (the scope's name, the version): declarationKeeper of scope 0 or 4
     static constexpr int kLineKeeperScopeRefused = 810;
+    // 112215 (the scope's name, the version): checkScope of a scope other than 1 to 3
     static constexpr int kLineScopeRefused = 815;
+    // 112173 ("System"): newItemSaver, the system has no directory
     static constexpr int kLineNoDirectory = 820;
+    // 112159 (the diagram's full name): removeUnusedDeclarations, a diagram's referenced items not read
     static constexpr int kLineDiagramItemsNotRead = 830;
+    // 112224: import of a qualified item
     static constexpr int kLineImportQualified = 1805;
+    // 112215 (the scope's name, the version): import of an item declared here with scope 3 or 4
     static constexpr int kLineImportScope = 1810;
+    // 112226: export, restricted
     static constexpr int kLineExportRestricted = 1820;
+    // 112225: export of a qualified item
     static constexpr int kLineExportQualified = 1825;
+    // 112232: export of an item the version does not declare
     static constexpr int kLineExportNotDeclared = 1830;
+    // 112233 (the keeper of the definition): export of a system-local declaration the enclosing scope defines
     static constexpr int kLineDefinedOutside = 1835;
+    // 112226: refer, restricted
     static constexpr int kLineReferRestricted = 1840;
+    // 112228: refer of a qualified item
     static constexpr int kLineReferQualified = 1845;
+    // 112222 (the item's name): refer of a linked file's item or one qualifying it
     static constexpr int kLineReferToFileItem = 1850;
 
     // Pushes 112215 naming scope ("?" outside 0 to 4) and the version at line.
@@ -868,11 +755,17 @@ private:
     int declared(const Item& item, Item::Scope scope);
 
     // ---- the lists' contents, their look-ups and freezing ----
+    // 112294 (the version): freeze, a working version of an external file is selected
     static constexpr int kLineExternalWorking = 705;
+    // 112145 (the version): freeze, the file versions could not follow
     static constexpr int kLineFileVersionsNotFrozen = 710;
+    // 112145 (the version): freeze, the references could not be fixed
     static constexpr int kLineReferencesNotFixed = 715;
+    // 112145 (the version): freeze, the group versions could not follow
     static constexpr int kLineGroupVersionsNotFrozen = 720;
+    // 112145 (the version): freeze, the configuration versions could not follow
     static constexpr int kLineConfigVersionsNotFollowed = 725;
+    // 112172: checkFileVersionAbsent, a file version of the item and type is held
     static constexpr int kLineFileVersionPresent = 1060;
     // The steps of freeze on the contents: 0, or -1 at the first failure.
     int freezeLocalFileVersions(const String& comments);
@@ -880,9 +773,13 @@ private:
     int freezeGroupVersions(const String& comments);
 
     // ---- activation and the linking queries ----
+    // 112121 (the version): activate, the status, the declarations, the file or group versions
     static constexpr int kLineNotActivated = 910;
+    // 112136 (the file version): deactivate, a file version could not be put away
     static constexpr int kLineFileVersionNotDeactivated = 920;
+    // 112136 (the version): deactivate, the file or group versions or the declarations
     static constexpr int kLineNotDeactivated = 925;
+    // 112175 (the version): findContext of a version that is not working
     static constexpr int kLineContextNotWorking = 950;
     // The steps of activate and deactivate on the file and group versions: 0, or -1 at the
     // first failure.
@@ -921,69 +818,11 @@ private:
     // while an active reference uses it: 0 or -1.
     int putToRest(FileVersion_proxy* version);
 
-    // ---- copies of many file versions ----
-    // The conflict modes the copy engine knows; any other value acts as kOverwrite.
-    static constexpr int kReportOnly = 0;
-    static constexpr int kStopOnConflict = 1;
-    static constexpr int kOverwrite = 2;
-    static constexpr int kKeepExisting = 3;
-
-    // The file versions and work items the engines selected, each once.
-    struct Selection;
-
-    // The first start the copy cannot serve refused: 0 or -1 after 112132.
-    int refusedStarts(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs);
-    // The engines' results from every start collected into selection: 0 or -1.
-    int selectFromStarts(const ORB_Sequence<FileVersion>& fileVers, const ORB_Sequence<String>& confSpecs,
-                         const ConfigVersion& configVersion, Selection& selection);
-    // The check pass of the copy engine: 0, or -1 after 112132 or the abort.
-    int checkSelection(const ORB_Sequence<FileVersion>& fileVersions, int atConflict,
-                       ORB_Sequence<FileVersion>& copied);
-    // The declarations and the files of the copy engine: 0 or -1.
-    int copyDeclarations(const ORB_Sequence<WorkItem>& workItems, int atConflict);
-    int copySelectedDeclaration(const WorkItem& workItem, int atConflict);
-    int copyFiles(const ORB_Sequence<FileVersion>& fileVersions, int atConflict, ORB_Sequence<FileVersion>& copied);
-    int copyFile(FileVersion_proxy* version, int atConflict, ORB_Sequence<FileVersion>& copied);
-    // The version here of the qualified name (separator '/') and type of version's file;
-    // null when none.
-    FileVersion namesake(FileVersion_proxy* version);
-    // Reports 112090 with the number of work items, or with a file version.
-    void reportItems(int count);
-    void reportFile(FileVersion_proxy* version);
-    // Pushes 112132 naming object and the version at line: -1.
-    int notCopied(int line, const RepositoryObject& object);
-
     // ---- saved group versions ----
     // Pushes the not-restored message naming version at line.
     static void notRestored(int line, const RepositoryObject& version);
     // The steps of restore after the checks: 0 or -1 after 112271.
     int reselect(const SavedGroupVersion& version);
-    // ---- file references and external links ----
-    // Pushes 112133 naming the reference of file with status, or the external link of path:
-    // null.
-    SystemFileReference referenceNotCreated(const File& file, int status);
-    ExternalLink externalLinkNotCreated(const PathName& path);
-    // reference created and in the list: 0 or -1.
-    int storeReference(const SystemFileReference& reference);
-
-    // ---- group versions ----
-    // Pushes the not-created message for the group version of name: a null group version.
-    static GroupVersion groupNotCreated(const String& name);
-    // Pushes the not-deleted message naming version.
-    static void groupNotDeleted(const RepositoryObject& version);
-    // The steps of createGroupVersion in its level: null at the first failure.
-    GroupVersion newGroupVersion(const String& name);
-    // The steps of select after the checks of the version: 0 or -1.
-    int linkVersion(GroupVersion_proxy* version, LinkObject::LinkStatus status);
-    // The steps of deselect in its level: 0 or -1.
-    int unlinkVersion(GroupVersion_proxy* version);
-    // The steps of the copy: 0 or -1 after 112132.
-    int copyGroupContents(GroupVersion_proxy* version, const SystemVersion& fromSv, const ConfigVersion& fromCtx,
-                          const ConfigVersion& toCtx);
-    int copyGroupVersion(GroupVersion_proxy* version);
-    // Whether version's group belongs to the version's system.
-    bool ownSystem(GroupVersion_proxy* version);
-
     // ---- reused corporate group versions ----
     // The checks of reuse before its level: 0, or -1 after their messages.
     int checkReusable(CorporateGroupVersion_proxy* version);
@@ -1031,9 +870,8 @@ private:
     KeyedValue<Config> configuration_;
     System system_;
     SystemFileLinkList fileLinkList_;
-    SystemFileReferenceList fileReferenceList_;
-    ExternalLinkList externalLinkList_;
-    SystemGroupLinkList groupLinkList_;
+    SystemVersionReferences references_{*this};
+    SystemVersionGroups groups_{*this};
     SystemCorporateLinkList corporateLinkList_;
     int initialScope_ = 0;
     PropertyReferenceList propertyReferenceList_;

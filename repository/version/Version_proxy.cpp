@@ -643,6 +643,8 @@ namespace {
 constexpr char kReferrerLinkAlias[] = "link";
 constexpr char kReferrerIdColumn[] = "c_id";
 constexpr char kReferrerCount[] = "count(*)";
+// The queries' status when no row answers.
+constexpr int kNoReferrer = 100;
 
 }  // namespace
 
@@ -687,6 +689,43 @@ int Version_proxy::countReferrers(const ReferrerLinks& shape, const String& link
     }
     db.execute(query);
     return db.status();
+}
+
+void Version_proxy::referrersUnread(const ReferrerSite& site) {
+    Message& message = raiseServerError(kMessageReferrersUnread, site.module, site.line);
+    if (site.namedById) {
+        message << persistentObjectText(this);
+    } else {
+        message << objectHandle(this);
+    }
+}
+
+RepositoryObject Version_proxy::answerReferrer(const ReferrerLinks& shape, const String& links,
+                                               const ReferrerSite& site) {
+    OBID referrer;
+    const int status = selectReferrer(shape, links, referrer);
+    if (status < 0) referrersUnread(site);
+    return status == 0 ? RepositoryObject(referrer) : RepositoryObject();
+}
+
+RepositoryObject Version_proxy::answerFrozenReferrer(const ReferrerLinks& shape, const String& links,
+                                                     const String& referrers, const ReferrerSite& site) {
+    OBID referrer;
+    const int status = selectFrozenReferrer(shape, links, referrers, referrer);
+    if (status < 0) referrersUnread(site);
+    return status == 0 ? RepositoryObject(referrer) : RepositoryObject();
+}
+
+int Version_proxy::answerReferrerCount(const ReferrerLinks& shape, const String& links, const String& referrers,
+                                       int notDeactivatedOnly, const ReferrerSite& site) {
+    if (ensureLoaded() != 0) return -1;
+    int count = 0;
+    const int status = countReferrers(shape, links, referrers, notDeactivatedOnly, count);
+    if (status < 0) {
+        referrersUnread(site);
+        return -1;
+    }
+    return status == kNoReferrer ? 0 : count;
 }
 
 // The row code generated from the description (repository/generated/Version.orb).

@@ -285,6 +285,24 @@ protected:
     int countReferrers(const ReferrerLinks& shape, const String& links, const String& referrers,
                        int notDeactivatedOnly, int& count);
 
+    // Where a class raises a failed referrer query (112127 with its module at line) and how it
+    // names the version there: by its identifier's text (persistentObjectText) or by the name
+    // messages give an object.
+    struct ReferrerSite {
+        const char* module;
+        int line;
+        bool namedById;
+    };
+    // referrer, frozenReferrer and referrerCount over those queries, for the link table links
+    // and the referring versions' table referrers: the referring version (null when none or
+    // after 112127 at site), and the count (0 when none; the row loaded first; -1 when it
+    // cannot be, or after 112127).
+    RepositoryObject answerReferrer(const ReferrerLinks& shape, const String& links, const ReferrerSite& site);
+    RepositoryObject answerFrozenReferrer(const ReferrerLinks& shape, const String& links, const String& referrers,
+                                          const ReferrerSite& site);
+    int answerReferrerCount(const ReferrerLinks& shape, const String& links, const String& referrers,
+                            int notDeactivatedOnly, const ReferrerSite& site);
+
 private:
     // Where this class raises its errors: its module and the raise sites' lines.
     static constexpr char kModule[] = "version";
@@ -342,6 +360,9 @@ private:
     static constexpr int kLineCommonFromAncestors = 656;  // 112131: from's ancestors
     static constexpr int kLineCommonOwnAncestors = 660;  // 112131: this version's ancestors
     static constexpr int kLineCommonSort = 665;  // 112131: sorting the ancestors
+
+    // Pushes 112127 at site, naming the version as site says.
+    void referrersUnread(const ReferrerSite& site);
 
     // The own columns, written and read in table order (generated from the description).
     void writeColumns(DatabaseObject& row);

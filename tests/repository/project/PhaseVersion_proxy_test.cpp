@@ -245,6 +245,23 @@ TEST_F(PhaseVersionTestF, UncountableReferrersAreReported) {
     run("CREATE TABLE configv7 (c_id VARCHAR(80) PRIMARY KEY, c_status SMALLINT)");
 }
 
+TEST_F(PhaseVersionTestF, EachFailedReferrerQueryNamesTheVersionByItsIdentifier) {
+    const PhaseVersion version = phaseVersion(phase);
+    run("DROP TABLE cnfphlink7");
+    EXPECT_TRUE(version.get()->referrer().isNull());
+    EXPECT_TRUE(version.get()->frozenReferrer().isNull());
+    EXPECT_EQ(version.get()->referrerCount(0), -1);
+    EXPECT_EQ(raisedSitesOf("phasev"), (std::vector<std::string>{"112127 \"phasev\", line 240",
+                                                                 "112127 \"phasev\", line 245",
+                                                                 "112127 \"phasev\", line 250"}));
+    const std::string named = "Persistent object " + idText(handleId(version));
+    for (const Raised& entry : raised()) {
+        if (entry.number == 112127) {
+            EXPECT_NE(entry.text.find(named), std::string::npos) << entry.text;
+        }
+    }
+}
+
 TEST_F(PhaseVersionTestF, TheContextIsTheOneSelectingConfigurationVersion) {
     const PhaseVersion version = phaseVersion(phase);
     EXPECT_TRUE(version.get()->findContext().isNull());

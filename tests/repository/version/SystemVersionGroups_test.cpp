@@ -1,7 +1,8 @@
 // The group versions of a system version: the look-ups through the group link list, creating
 // a group's version with its refusals, selecting (a version selected already, one of another
 // system, a working one linked elsewhere, the group's earlier version giving way), deselecting,
-// the refusals of removal, the copy by mode and its closing message, and the filters' results.
+// the refusals of removal, the copy by mode and its closing message (its selections through the
+// version's own steps, never its interface's overrides), and the filters' results.
 #include "SystemVersionFixture.h"
 
 #include "repository/files/GroupFilter_proxy.h"
@@ -35,6 +36,20 @@ private:
 
     GroupVersion owner_;
     int type_;
+};
+
+// A system version whose group selections and deselections, reached through its interface,
+// refuse and are counted.
+class RefusingGroupSelection : public SystemVersion_proxy {
+public:
+    RefusingGroupSelection(const System& system, const Config& config)
+        : SystemVersion_proxy(system, SystemVersion(), config, VersionNumber("3"), Item::SystemScope) {}
+    using SystemVersion_proxy::deselect;
+    using SystemVersion_proxy::select;
+    int select(const GroupVersion&, LinkObject::LinkStatus) override { return ++calls, -1; }
+    int deselect(const GroupVersion&) override { return ++calls, -1; }
+
+    int calls = 0;
 };
 
 class SystemVersionGroupTest : public SystemVersionTest {
@@ -235,6 +250,30 @@ TEST_F(SystemVersionGroupTest, GroupOnlySelectsAFrozenOwnVersionAndCopiesAWorkin
     EXPECT_EQ(doubleOf(made)->copiedFrom, std::vector<std::string>{idText(working)});
     EXPECT_EQ(groupLinks(), linkLine(made));
     EXPECT_EQ(stored("c_status", "groupv3", frozen), "3\n");
+}
+
+// The copy's own steps select the frozen version, and deselect it for the new version of a
+// working one, through the system version's group versions, not through its interface.
+TEST_F(SystemVersionGroupTest, GroupOnlySelectsAndDeselectsThroughItsOwnStepsNotTheInterface) {
+    auto* refusing = new RefusingGroupSelection(fileSystem, config);
+    const SystemVersion copier(refusing);
+    ASSERT_EQ(inTransaction([&] { return refusing->create(); }), 0) << raisedText();
+    const GroupVersion frozen = groupVersion("g", 2, false);
+    constexpr auto kGroupOnly = static_cast<SystemVersion::GroupVersionCopyMode>(2);
+    ASSERT_EQ(inTransaction([&] { return refusing->copy(frozen, target, ConfigVersion(), context, kGroupOnly); }), 0)
+        << raisedText();
+    const std::string links = "sysgrlink3 WHERE c_systemv = '" + idText(copier) + "'";
+    EXPECT_EQ(rows("c_groupv, c_status", links), linkLine(frozen));
+
+    const GroupVersion working = storedVersion(frozen.get()->group(), 1);
+    ASSERT_EQ(inTransaction([&] { return refusing->copy(working, target, ConfigVersion(), context, kGroupOnly); }), 0)
+        << raisedText();
+    const GroupVersion made = refusing->findGroupVersion(frozen.get()->group());
+    ASSERT_FALSE(made.isNull());
+    EXPECT_NE(made, frozen);
+    EXPECT_EQ(rows("c_groupv, c_status", links), linkLine(made));
+    EXPECT_EQ(refusing->calls, 0);
+    refusing->clearCache();
 }
 
 // A working version of another system's group of the same name goes to the group here.
