@@ -294,8 +294,7 @@ function(stratmig_generate name)
   set(scripts ${script} ${CMAKE_SOURCE_DIR}/scripts/orbgen_descriptions.py
               ${CMAKE_SOURCE_DIR}/scripts/orbgen_checks.py ${CMAKE_SOURCE_DIR}/scripts/orbgen_writers.py
               ${CMAKE_SOURCE_DIR}/scripts/orbgen_services.py ${CMAKE_SOURCE_DIR}/scripts/orbgen_service_stubs.py
-              ${CMAKE_SOURCE_DIR}/scripts/orbgen_repository.py ${CMAKE_SOURCE_DIR}/scripts/orbgen_rows.py
-              ${CMAKE_SOURCE_DIR}/scripts/orbgen_delegates.py)
+              ${CMAKE_SOURCE_DIR}/scripts/orbgen_repository.py ${CMAKE_SOURCE_DIR}/scripts/orbgen_rows.py)
   set(out ${CMAKE_BINARY_DIR}/generated)
   set_property(GLOBAL PROPERTY STRATMIG_DESCRIPTIONS_${name} ${GEN_DESCRIPTIONS})
   set(imports "")

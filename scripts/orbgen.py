@@ -11,8 +11,8 @@ functions and a dump of the method tables.
 This script reads the options and runs the modules beside it: orbgen_descriptions.py reads the
 descriptions into the model, orbgen_checks.py checks and resolves them, orbgen_writers.py writes
 the files; orbgen_services.py and orbgen_service_stubs.py do the same for service entries,
-orbgen_repository.py writes the implementation side (--implementations), orbgen_rows.py the
-table rows of the classes that describe one and orbgen_delegates.py the forwarders to delegates.
+orbgen_repository.py writes the implementation side (--implementations) and orbgen_rows.py the
+table rows of the classes that describe one.
 
 Usage:
     orbgen.py --library NAME --output DIR [--list | --check] [--import LIBRARY=FILE]...
@@ -131,11 +131,7 @@ A class:
     Row options: objarg (every single handle of the row, result and inputs alike, travels
     through ORB_ValuedObjArg<T>), nonvirtual (the dispatch calls the implementation class's
     own member, not an override), export=NAME (the C++ name of the operation when it differs
-    from the signature's), reset=EXPR (the value the result is reset to before each call),
-    delegate=CLASS (the class of the implementation that does the operation's work; the
-    generator writes the forwarder, see scripts/orbgen_delegates.py, with the "forward" items
-    of operations that are no rows of the class and the "part" items of delegates the object
-    holds).
+    from the signature's) and reset=EXPR (the value the result is reset to before each call).
 
 Marshallers of a row follow from the signature's types: a parameter "T &" is an output
 (mode 2, reset like the result), any other an input (mode 1). A handle of a marshalled class

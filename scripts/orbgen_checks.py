@@ -11,7 +11,6 @@ import re
 
 from orbgen_descriptions import (BUILTIN_VALUES, NAMED_KINDS, NUMERIC_KINDS, WIRE_KINDS, DescriptionError, Param,
                                  Type, tokens)
-import orbgen_delegates
 import orbgen_rows
 import orbgen_services as services
 import orbgen_writers as writers
@@ -142,8 +141,6 @@ def check(library):
             check_class(resolver, c)
     services.check_services(resolver, library)
     orbgen_rows.check(library)
-    for c in library.own_classes():
-        orbgen_delegates.all_forwards(c)
     return resolver
 
 

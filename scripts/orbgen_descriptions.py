@@ -9,7 +9,6 @@ line. Service entries are read by scripts/orbgen_services.py, which builds on th
 import re
 import shlex
 
-import orbgen_delegates
 import orbgen_repository
 import orbgen_rows
 
@@ -373,7 +372,7 @@ def read_class_item(c, item):
             raise DescriptionError(item.where, "a field is: field KIND TYPE GETTER() or field KIND TYPE = CONSTANT")
     elif keyword == "row" and len(rest) >= 3:
         c.rows.append(read_row(item, CLASS_ROW_FLAGS, CLASS_ROW_VALUES))
-    elif orbgen_rows.read_item(c, item) or orbgen_delegates.read_item(c, item):
+    elif orbgen_rows.read_item(c, item):
         pass
     else:
         raise DescriptionError(item.where, f'cannot read the class item "{" ".join(item.words)}"')
@@ -381,7 +380,7 @@ def read_class_item(c, item):
 
 # Row options of a class: flags, and options with a value (NAME=VALUE).
 CLASS_ROW_FLAGS = ("objarg", "nonvirtual")
-CLASS_ROW_VALUES = ("export", "reset", "delegate")
+CLASS_ROW_VALUES = ("export", "reset")
 
 
 def read_row(item, flags, valued):

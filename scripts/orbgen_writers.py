@@ -5,15 +5,13 @@ file (descriptor, method table, handle instance, factory, castTo, packObject, di
 functions, exit routine); for the library the types header, the registration functions and the
 dump of the method tables. Output collects the files and writes only those that changed.
 Services go to scripts/orbgen_service_stubs.py, the implementation side to
-scripts/orbgen_repository.py, the table rows to scripts/orbgen_rows.py and the forwarders to
-delegates to scripts/orbgen_delegates.py.
+scripts/orbgen_repository.py and the table rows to scripts/orbgen_rows.py.
 """
 
 import os
 import sys
 
 from orbgen_descriptions import BUILTIN_VALUES, NUMERIC_KINDS
-import orbgen_delegates
 import orbgen_repository
 import orbgen_rows
 import orbgen_service_stubs as stubs
@@ -588,7 +586,6 @@ def generate(library, resolver, root):
     write_registration(out, library)
     write_dump(out, library)
     orbgen_rows.generate(out, library, sys.modules[__name__])
-    orbgen_delegates.generate(out, library, sys.modules[__name__])
     if library.implementations:
         orbgen_repository.generate(out, library, sys.modules[__name__])
     return out

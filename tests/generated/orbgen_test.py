@@ -4,8 +4,7 @@ test implementations, the start-up steps of the program's registration only, sta
 header of a named nested enumeration, a getter with another result than its base's refused,
 the remote-file stub asked first and packed last, image getters read ahead), no row code for a
 root whose row code is its own and the columns listing of a class that describes its table
-(what the row code does is held by generated/RowCode_test), the forwarders to delegates (and
-the refusals of their items), a character
+(what the row code does is held by generated/RowCode_test), a character
 parameter through ORB_ValuedArg<char> by value, the
 accepted overloads with their own results and the pair of one operation with different results
 under two classes, the generator writing only into its output directory and removing there what
@@ -104,21 +103,10 @@ REFUSALS = [
     ("an unknown member of the skeleton", GOOD + "  own castTo\n", 8, '"castTo" is no member of the row skeleton'),
     ("a second table", GOOD + "  table widget\n  table gadget\n", 9, "a second table item"),
     ("rowcode other than none", GOOD + "  rowcode some\n", 8, 'cannot read the class item "rowcode some"'),
-    ("a forward item without its declaration", GOOD + "  forward Counting\n", 8,
-     "a forward item is: forward CLASS DECLARATION"),
-    ("a declaration that does not read", GOOD + '  forward Counting "count"\n', 8, 'cannot read the declaration "count"'),
-    ("a parameter without a name", GOOD + '  forward Counting "int add(int)"\n', 8,
-     'cannot read the parameter "int" of "int add(int)"'),
-    ("an operation forwarded twice", GOOD.replace('"count()"', '"count()" delegate=Counting') +
-     '  forward Counting "int count()"\n', 8, "count is forwarded twice (first on line 6)"),
-    ("a part item without its member", GOOD.replace('"count()"', '"count()" delegate=Counting') +
-     "  part Counting\n", 8, "a part item is: part CLASS MEMBER"),
-    ("a part member that is no name", GOOD.replace('"count()"', '"count()" delegate=Counting') +
-     "  part Counting counting_()\n", 8, "a part item is: part CLASS MEMBER"),
-    ("a class held in two parts", GOOD.replace('"count()"', '"count()" delegate=Counting') +
-     "  part Counting counting_\n  part Counting other_\n", 9, "Counting is held in two parts"),
-    ("a part without operations", GOOD + "  part Counting counting_\n", 8,
-     "no operation is forwarded to the part Counting"),
+    ("a forward item", GOOD + '  forward Counting "int count()"\n', 8,
+     'cannot read the class item "forward Counting int count()"'),
+    ("a delegate option", GOOD.replace('"count()"', '"count()" delegate=Counting'), 6,
+     'unknown row option "delegate=Counting"'),
     ("a program class over a test class",
      "class Probe\n  header tests/Probe.h\n  rows 1\n  tests\n  cast ORB_proxy\n" + GOOD.replace('"count()"', '"probe(Probe const & p)"'),
      11, "class Widget of the program names Probe, a class of the test build only"),
@@ -304,40 +292,6 @@ class Rows(unittest.TestCase):
                          "plate: c_id VARCHAR(80) PRIMARY KEY, c_owner VARCHAR(80), c_name VARCHAR(254), "
                          "c_size SMALLINT, c_width REAL, c_text_t SMALLINT, c_text_s LONG VARCHAR, "
                          "c_place VARCHAR(254), c_spare VARCHAR(80)\n")
-
-
-# A class whose operations a delegate does: a row of its own and an operation that is none.
-DELEGATED = GOOD.replace('"name(int n)"', '"name(int n)" delegate=Naming') + """\
-  forward Counting "int count(String const & what, int from) const"
-  forward Counting "void reset()"
-"""
-
-
-class Delegates(unittest.TestCase):
-    def test_the_forwarders_call_the_delegate_built_around_the_object(self):
-        with tempfile.TemporaryDirectory() as directory:
-            done, _, output = run(directory, DELEGATED)
-            self.assertEqual(done.returncode, 0, done.stderr)
-            with open(os.path.join(output, "case", "forwards", "Widget_forwards.inc"), encoding="utf-8") as f:
-                code = f.read()
-            self.assertIn("String Widget_proxy::name(int n) {\n    return Naming(*this).name(n);\n}\n", code)
-            self.assertIn("int Widget_proxy::count(String const & what, int from) const {\n"
-                          "    return Counting(*this).count(what, from);\n}\n", code)
-            self.assertIn("void Widget_proxy::reset() {\n    Counting(*this).reset();\n}\n", code)
-            # The row without a delegate is the class's own.
-            self.assertNotIn("count() {", code)
-
-    def test_the_forwarders_to_a_part_call_the_member_that_holds_it(self):
-        with tempfile.TemporaryDirectory() as directory:
-            done, _, output = run(directory, DELEGATED + "  part Counting counting_\n")
-            self.assertEqual(done.returncode, 0, done.stderr)
-            with open(os.path.join(output, "case", "forwards", "Widget_forwards.inc"), encoding="utf-8") as f:
-                code = f.read()
-            self.assertIn("int Widget_proxy::count(String const & what, int from) const {\n"
-                          "    return counting_.count(what, from);\n}\n", code)
-            self.assertIn("void Widget_proxy::reset() {\n    counting_.reset();\n}\n", code)
-            # A delegate the object does not hold is still built for the call.
-            self.assertIn("String Widget_proxy::name(int n) {\n    return Naming(*this).name(n);\n}\n", code)
 
 
 FIRST = """\
