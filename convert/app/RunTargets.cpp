@@ -196,9 +196,15 @@ private:
     int descriptor_;
 };
 
+RunTargets::Hook& beforeProjectOpened() {
+    static RunTargets::Hook hook = nullptr;
+    return hook;
+}
+
 // The entry name of the repository directory at, when it is a project directory: the folder and
 // its history folder when it has one. 0, or -1 after the message of the first refused.
 int checkProject(int at, const std::string& name, const String& repositoryDir) {
+    if (beforeProjectOpened() != nullptr) beforeProjectOpened()(name.c_str());
     const OpenFolder project(at, name.c_str(), OpenFolder::Links::Refuse);
     if (project.get() < 0 || !isFolder(project.get(), dumpName())) return 0;
     const String folder = repositoryDir / String(name.c_str());
@@ -262,3 +268,5 @@ int RunTargets::checkFolders(const Database& database, const String& repositoryD
     }
     return checkProjects(at, repositoryDir);
 }
+
+void RunTargets::setBeforeProjectOpened(Hook hook) { beforeProjectOpened() = hook; }

@@ -47,4 +47,9 @@ public:
     static int check(const Database& database, const String& repositoryDir);
     // The checks of the folders above: 0, or -1 with the reason on the error stack.
     static int checkFolders(const Database& database, const String& repositoryDir);
+
+    // For tests: called with the name of each entry of the repository directory that was seen
+    // to be a folder, just before it is opened as a project directory; null for none.
+    using Hook = void (*)(const char* name);
+    static void setBeforeProjectOpened(Hook hook);
 };

@@ -86,6 +86,7 @@ protected:
         if (made.descriptor >= 0) {
             EXPECT_EQ(::write(made.descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
             EXPECT_EQ(made.folder, door.folder().descriptor());
+            EXPECT_NE(::fcntl(made.descriptor, F_GETFD) & FD_CLOEXEC, 0) << "a program started keeps it open";
             ::close(made.descriptor);
         }
         return made.failure;
@@ -145,6 +146,35 @@ TEST_F(TreeDoorTest, ALinkAtTheNameIsRefusedInAGuardedFolderAndStays) {
     EXPECT_FALSE(fs::is_symlink(inTree("name")));
     EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
     EXPECT_EQ(TempDir::read(outside), "precious\n");
+    EXPECT_TRUE(pushed().empty());
+}
+
+// The changes through doors counted by the seam below.
+int& changesSeen() {
+    static int count = 0;
+    return count;
+}
+
+// Takes the leftover away at the second change of a make: between its look at the leftover and
+// the leftover's removal.
+void removeTheLeftoverBeforeItsRemoval(const TreeDoor& door) {
+    if (++changesSeen() == 2) {
+        ASSERT_EQ(::unlink(door.path().fullName()), 0);
+    }
+}
+
+// A leftover that another hand removed before the door did is no failure: the file is made.
+TEST_F(TreeDoorTest, ALeftoverGoneBeforeItsRemovalIsNoFailure) {
+    TreeDoor::setBeforeChange(&removeTheLeftoverBeforeItsRemoval);
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        dir.write("tree/name", "left over\n");
+        changesSeen() = 0;
+        int error = 0;
+        EXPECT_EQ(make(tree(reached).entry("name"), "new\n", error), TreeDoor::Made::kNone) << error;
+        EXPECT_EQ(changesSeen(), 3) << "the first open, the removal, the second open";
+        EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
+    }
     EXPECT_TRUE(pushed().empty());
 }
 
@@ -221,6 +251,23 @@ TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
     EXPECT_EQ(tree(false).entry("file").enter(entered), -1);
 }
 
+// A rename into the door of another folder lands in that folder, whichever folder it is reached
+// by.
+TEST_F(TreeDoorTest, ARenameIntoAnotherFoldersDoorLandsThere) {
+    fs::create_directories(inTree("sub"));
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        dir.write("tree/moved", "moved\n");
+        TreeFolder sub;
+        ASSERT_EQ(tree(reached).entry("sub").enter(sub), 0);
+        EXPECT_EQ(tree(reached).entry("moved").renameTo(sub.entry("there")), 0);
+        EXPECT_EQ(TempDir::read(inTree("sub/there")), "moved\n");
+        EXPECT_EQ(names(dir.file("tree")), (std::set<std::string>{"sub"}));
+        ASSERT_EQ(::unlink(inTree("sub/there").c_str()), 0);
+    }
+    EXPECT_TRUE(pushed().empty());
+}
+
 TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     const std::string readOnly = dir.write("tree/read-only", "kept\n");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
@@ -261,7 +308,7 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
 }
 
 // A folder's mode is set on the folder at the name, never through a link there: a folder
-// elsewhere keeps its mode.
+// elsewhere keeps its mode, and the refusal pushes the system's reason.
 TEST_F(TreeDoorTest, AFoldersModeIsSetThroughNoLinkAtItsName) {
     const std::string elsewhere = dir.file("elsewhere");
     fs::create_directories(elsewhere);
@@ -278,8 +325,11 @@ TEST_F(TreeDoorTest, AFoldersModeIsSetThroughNoLinkAtItsName) {
         ASSERT_EQ(::chmod(inTree("folder").c_str(), 0700), 0);
         EXPECT_EQ(tree(reached).entry("folder").setFolderMode(0751), 0);
         EXPECT_EQ(modeOf(inTree("folder")), 0751u);
+        EXPECT_EQ(pushed(), std::vector<std::string>{});
         EXPECT_EQ(tree(reached).entry("link").setFolderMode(0755), -1);
         EXPECT_EQ(modeOf(elsewhere), 0700u);
+        EXPECT_EQ(pushed(), std::vector<std::string>{"SYSERR"}) << "the system's reason said";
+        ExceptionHandler::instance().clear();
     }
 }
 

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -309,6 +310,58 @@ TEST_F(ModuleReaderTest, AModuleFileBeyondWhatTheFormatsAddressIsRefusedWithItsS
             << result;
         ::unlink(path.c_str());
     }
+}
+
+// The file that the read below makes grow, and by how many bytes, once.
+struct Growth {
+    std::string path;
+    std::size_t bytes = 0;
+};
+
+Growth& growth() {
+    static Growth state;
+    return state;
+}
+
+// A read of a file to be held whole that first makes the growth's file longer, as another
+// writer would while the file is read.
+ssize_t growBeforeTheFirstRead(int descriptor, void* buffer, std::size_t size) {
+    if (growth().bytes != 0) {
+        std::ofstream(growth().path, std::ios::app) << std::string(growth().bytes, '\n');
+        growth().bytes = 0;
+    }
+    return ::read(descriptor, buffer, size);
+}
+
+// A history within the hold limit when it was opened that grows past it while it is read is
+// not held cut at the limit: it is held by its descriptor, and the program reads what is there.
+TEST_F(ModuleReaderTest, AFileThatGrowsPastTheHoldLimitWhileItIsReadIsHeldByItsDescriptor) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one"}, {"two"}});
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    const std::size_t limit = files.history.size() + files.source.size();
+    ModuleReader::lowerHoldLimitForTests(static_cast<std::int64_t>(limit));
+    growth() = Growth{store_.file("m.e"), 2 * limit};
+    const long windowed = ModuleReader::filesReadByWindows();
+    ModuleReader::setWholeReadForTests(&growBeforeTheFirstRead);
+    read("m", "1");
+    ModuleReader::setWholeReadForTests(nullptr);
+    EXPECT_EQ(growth().bytes, 0u) << "the file did not grow";
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 1) << "the history, and only it, held by its descriptor";
+}
+
+// A history of exactly the largest size the formats address is no refusal: it is read (by its
+// windows, far beyond the hold limit) as any other, and no 195091 is pushed.
+TEST_F(ModuleReaderTest, AModuleFileOfTheLargestSizeTheFormatsAddressIsRead) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one"}, {"two"}});
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    const std::string path = store_.file("m.e");
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(ModuleReader::kLargestAddressable)), 0)
+        << "the file stays sparse";
+    const long windowed = ModuleReader::filesReadByWindows();
+    read("m", "1");
+    EXPECT_FALSE(anErrorHolds("bytes long, more than")) << ::testing::PrintToString(fsctest::errorTexts());
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 1) << "the history held by its descriptor";
+    ::unlink(path.c_str());
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -88,6 +90,24 @@ TEST_F(DatabaseFileTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
     EXPECT_NE(error.find("'" + database + "' already exists"), std::string::npos) << error;
     EXPECT_EQ(testsupport::TempDir::read(database), "another database\n");
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+}
+
+// A path whose last name is no file's (empty, "." or "..") names a folder: it is refused as one,
+// to be created or opened, and nothing is made.
+TEST_F(DatabaseFileTest, APathThatNamesAFolderIsNoDatabaseFile) {
+    for (const std::string& path : {dir.path() + "/", dir.file("."), dir.file("..")}) {
+        SCOPED_TRACE(path);
+        std::string real = "unchanged";
+        errno = 0;
+        EXPECT_FALSE(esql::realDatabasePath(path, real));
+        EXPECT_EQ(errno, EISDIR);
+        std::string error;
+        EXPECT_FALSE(esql::openableDatabasePath(path, real, error));
+        EXPECT_EQ(error, "cannot open '" + path + "': " + std::strerror(EISDIR));
+        EXPECT_FALSE(esql::createDatabaseFile(path, kPageSize, kStartPassword, error));
+        EXPECT_EQ(error, "cannot create '" + path + "': " + std::strerror(EISDIR));
+    }
+    EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
 }
 
 }  // namespace

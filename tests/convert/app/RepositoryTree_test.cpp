@@ -362,24 +362,48 @@ TEST_F(RepositoryTreeTest, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
 }
 
-// A folder not there yet is missing, also behind a link that stays inside; one behind a link that
-// leads nowhere is refused, as the run would make it where the link leads.
+// A folder not there yet is missing, also behind a link that stays inside, and so is a file where
+// the folder would be; one behind a link that leads nowhere, or that link itself, is refused, as
+// the run would make it where the link leads.
 TEST_F(RepositoryTreeTest, AFolderNotThereIsMissingAndOneBehindALinkToNowhereIsRefused) {
     dir.write("acme/file", "x");
     link("nowhere", root() + "/dangling");
     link("../acme/proj", root() + "/back");
     TreeFolder folder;
-    for (const std::string& missing :
-         {root() + "/proj/BACKUP/new", root() + "/new/deeper", root() + "/back/new", root() + "/file/x"}) {
+    for (const std::string& missing : {root() + "/proj/BACKUP/new", root() + "/new/deeper", root() + "/back/new",
+                                       root() + "/file/x", root() + "/file"}) {
         SCOPED_TRACE(missing);
         errno = 0;
         EXPECT_EQ(RepositoryTree::reach(String(missing.c_str()), folder), RepositoryTree::Reach::kMissing);
-        EXPECT_EQ(errno, missing == root() + "/file/x" ? ENOTDIR : ENOENT);
+        EXPECT_EQ(errno, missing.rfind(root() + "/file", 0) == 0 ? ENOTDIR : ENOENT);
     }
     EXPECT_EQ(joined(pushedSince(0)), "");
-    EXPECT_EQ(RepositoryTree::reach(String((root() + "/dangling/x").c_str()), folder), RepositoryTree::Reach::kRefused);
-    EXPECT_EQ(joined(pushedSince(0)), "195080");
-    EXPECT_NE(lastText().find("'" + root() + "/dangling'"), std::string::npos) << lastText();
+    for (const std::string& behind : {root() + "/dangling/x", root() + "/dangling"}) {
+        SCOPED_TRACE(behind);
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(RepositoryTree::reach(String(behind.c_str()), folder), RepositoryTree::Reach::kRefused);
+        EXPECT_EQ(joined(pushedSince(0)), "195080");
+        EXPECT_NE(lastText().find("'" + root() + "/dangling'"), std::string::npos) << lastText();
+    }
+}
+
+// The descriptors of this process.
+long openDescriptors() {
+    long count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
+// A reset closes what the tree opened: the repository directory's descriptor and the one on
+// each file system written to.
+TEST_F(RepositoryTreeTest, AResetClosesEveryDescriptorTheTreeOpened) {
+    RepositoryTree::reset();
+    const long before = openDescriptors();
+    RepositoryTree::setRoot(String(root().c_str()));
+    ASSERT_EQ(check(root() + "/proj/BACKUP"), 0);
+    EXPECT_GE(openDescriptors(), before + 2);
+    RepositoryTree::reset();
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 // The repository directory opened at the start is the one written in: its path swapped for a

@@ -1,7 +1,8 @@
 // The tree's owner kept: root converting a tree that another account owns leaves every file
 // and folder it makes there with the owner and group of the file it replaces, or else of the
 // folder it is made in, with no set-id, sticky or world-writable bit; an account that cannot
-// give them (not root) is told so by one warning naming the tree's owner, and the run converts.
+// give them (not root) is told so by one warning naming the tree as given and its owner, and
+// the run converts.
 #include "tests/convert/app/StratmigRun.h"
 #include "tests/convert/app/UnprivilegedAccount.h"
 
@@ -117,13 +118,16 @@ TEST_F(StratmigOwnerTest, AnAccountThatCannotGiveTheTreesOwnersIsToldOnceAndTheR
     // A tree that another account owns and lets everyone write.
     ASSERT_TRUE(giveTree(repo, kTreeOwner, kTreeGroup, kOpenFolderMode & 0777, kOpenFileMode));
 
+    // The tree given through a link: the warning names it as given.
+    const std::string given = dir.file("through-a-link");
+    fs::create_symlink(repo, given);
     std::vector<std::string> words = account.through();
-    for (const std::string& word : conversion("notgiven", repo)) words.push_back(word);
+    for (const std::string& word : conversion("notgiven", given)) words.push_back(word);
     const ProgramResult run = testsupport::runProgram(words);
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
 
     Message warning(WARNING, 195147);
-    warning << String(repo.c_str()) << String(account.name().c_str())
+    warning << String(given.c_str()) << String(account.name().c_str())
             << String(("uid " + std::to_string(kTreeOwner)).c_str());
     const std::string line = std::string("WARNING [195147]: ") + warning.text().chars();
     int told = 0;
