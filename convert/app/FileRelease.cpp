@@ -17,9 +17,9 @@ void FileRelease::release(int descriptor) {
         finishing_ = false;
         for (unsigned i = 0; i < kThreads; ++i) workers_.emplace_back(&FileRelease::work, this);
     }
-    changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+    room_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
     waiting_.push_back(descriptor);
-    changed_.notify_all();
+    work_.notify_one();
 }
 
 void FileRelease::finish() {
@@ -27,7 +27,7 @@ void FileRelease::finish() {
         std::lock_guard<std::mutex> lock(mutex_);
         finishing_ = true;
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
 }
@@ -35,11 +35,13 @@ void FileRelease::finish() {
 void FileRelease::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return finishing_ || !waiting_.empty(); });
+        work_.wait(lock, [this] { return finishing_ || !waiting_.empty(); });
         if (waiting_.empty()) return;
+        const bool wasFull = waiting_.size() == kMostWaiting;
         const int descriptor = waiting_.front();
         waiting_.pop_front();
-        changed_.notify_all();
+        // Only a full queue keeps the deleting thread waiting.
+        if (wasFull) room_.notify_one();
         lock.unlock();
         ::close(descriptor);
         lock.lock();

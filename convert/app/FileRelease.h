@@ -46,7 +46,8 @@ private:
     void work();
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_;  // a descriptor waits, or the end came
+    std::condition_variable room_;  // the queue has room again
     std::deque<int> waiting_;
     std::vector<std::thread> workers_;
     bool finishing_ = false;
