@@ -239,12 +239,19 @@ ProgramRun runMeasured(const std::vector<std::string>& arguments) {
     return run;
 }
 
+// The build whose programs (stratmig, dbinit, the stand-in) are run: STRATMIG_BINARY_DIR when
+// set, so that a kept build of other code can be measured by the same benchmark, else this one.
+std::string programBuild() {
+    const char* build = std::getenv("STRATMIG_BINARY_DIR");
+    return build != nullptr && *build != '\0' ? build : STRATMIG_BENCH_BINARY_DIR;
+}
+
 // The program on the sample in directory name into a database of that name.
 ProgramRun runProgram(const std::string& name) {
     testsupport::ServicesProcess services;
     if (!services.start()) fail("the stand-in did not start: " + services.errors());
     const ProgramRun run =
-        runMeasured({std::string(STRATMIG_BENCH_BINARY_DIR) + "/bin/stratmig", services.brokerPortArgument(),
+        runMeasured({programBuild() + "/bin/stratmig", services.brokerPortArgument(),
                      kOrbTimeout, "-d", workspace().path(), "-P", kPassword, name, workspace().file(name)});
     if (services.stop() != 0) fail("the stand-in did not stop: " + services.errors());
     return run;
@@ -960,7 +967,7 @@ int main(int argc, char** argv) {
     // SQLite calls (the bare restore's database file is made before it connects). The floor runs
     // so too.
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    // The stand-in server of this build.
+    // The stand-in server of the build measured (programBuild).
     setenv("STRATMIG_BINARY_DIR", STRATMIG_BENCH_BINARY_DIR, 0);
     registerLargeCases(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -166,11 +166,31 @@ int FileConverter::guardWrites() {
     }
     // The compressed history, reached as the store will reach it: refused when it leads
     // outside, and whether it is there.
-    TreeFolder history;
-    const RepositoryTree::Reach reached = RepositoryTree::reach(historyDir / historyName_, history);
-    if (reached == RepositoryTree::Reach::kRefused) return -1;
-    compressedThere_ = reached == RepositoryTree::Reach::kReached ? 1 : 0;
+    if (!lookedIntoHistoryDirectory(historyDir)) {
+        TreeFolder history;
+        const RepositoryTree::Reach reached = RepositoryTree::reach(historyDir / historyName_, history);
+        if (reached == RepositoryTree::Reach::kRefused) return -1;
+        compressedThere_ = reached == RepositoryTree::Reach::kReached ? 1 : 0;
+    }
     return guardWorkingName(workingFile());
+}
+
+bool FileConverter::lookedIntoHistoryDirectory(const String& historyDir) {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    const int mark = errors.count();
+    TreeFolder backup;
+    if (RepositoryTree::reach(historyDir, backup) != RepositoryTree::Reach::kReached) {
+        // Judged by the whole path's reach, with its own messages.
+        errors.removeFrom(mark);
+        return false;
+    }
+    // Nothing at the history's name is known from the history directory. Whatever is there
+    // is judged by the whole path's reach, which also notes the file system of a history
+    // there (convert/app/RepositoryTree.h, syncWritten).
+    struct stat status;
+    if (backup.entry(historyName_).status(status) == 0 || errno != ENOENT) return false;
+    compressedThere_ = 0;
+    return true;
 }
 
 int FileConverter::guardWorkingName(const PathName& path) {

@@ -111,6 +111,10 @@ protected:
     int guardWrites();
     // The same for another working name of the version (the working file with extension).
     int guardWorkingName(const PathName& path);
+    // For guardWrites: true when one look into the history directory reached tells that no
+    // compressed history is there (compressedThere_ 0); false, nothing pushed and nothing
+    // told, when it cannot tell (the directory not reached, an entry at the history's name).
+    bool lookedIntoHistoryDirectory(const String& historyDir);
     // The working file: the version's name with extension in the directory.
     PathName workingFile(const String& extension = String()) const;
     const String& historyName() const { return historyName_; }

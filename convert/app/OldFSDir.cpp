@@ -135,26 +135,29 @@ int OldFSDir::storeVersion(const PathName& file, const String& name, const Strin
 
 int OldFSDir::storeTexts(std::vector<StoredText> versions, const String& name) const {
     if (versions.empty()) return 0;
-    TreeFolder history;
-    bool made = false;
-    const int reached = reachCompressed(name, history, made);
-    if (reached == kNoHistoryFolder) {
-        // What a store into that history says: its map cannot be read there.
-        errors().add(Message::systemError());
-        errors().add(ERROR, kNotStored) << versionKey(versions.front().version);
-    }
-    if (reached != 0) return -1;
+    TreeFolder backup;
+    if (reachHistoryDirectory(name, backup) != 0) return -1;
     std::vector<VersionText> texts;
     texts.reserve(versions.size());
     for (StoredText& each : versions) {
         texts.push_back(VersionText{versionKey(each.version), std::move(each.text), each.shown});
     }
-    return ::storeVersions(history, texts, made);
+    // Nearly every history of a run is new: it is made first, and looked for only when its
+    // name is taken.
+    TreeFolder history;
+    const int fresh = ::storeVersionsInNewHistory(backup, name, texts, history);
+    if (fresh != kHistoryTaken) return fresh;
+    const int reached = reachHistory(backup, name, history);
+    if (reached == kNoHistoryFolder) {
+        // What a store into that history says: its map cannot be read there.
+        errors().add(Message::systemError());
+        errors().add(ERROR, kNotStored) << texts.front().key;
+    }
+    if (reached != 0) return -1;
+    return ::storeVersions(history, texts, false);
 }
 
-int OldFSDir::reachCompressed(const String& name, TreeFolder& history, bool& made) const {
-    made = false;
-    TreeFolder backup;
+int OldFSDir::reachHistoryDirectory(const String& name, TreeFolder& backup) const {
     RepositoryTree::Reach reached = RepositoryTree::reach(historyDir(), backup);
     if (reached == RepositoryTree::Reach::kMissing) {
         // A failure to make the directory shows in the steps that need it.
@@ -169,15 +172,13 @@ int OldFSDir::reachCompressed(const String& name, TreeFolder& history, bool& mad
         errors().add(ERROR, kNoHistory) << name << historyDir();
         return -1;
     }
-    const TreeDoor entry = backup.entry(name);
-    if (entry.enter(history) == 0) return 0;
-    if (errno == ENOENT) {
-        if (::createHistory(backup, name, history) != 0) return -1;
-        made = true;
-        return 0;
-    }
+    return 0;
+}
+
+int OldFSDir::reachHistory(const TreeFolder& backup, const String& name, TreeFolder& history) const {
+    if (backup.entry(name).enter(history) == 0) return 0;
     // A link at the history's name, followed when it stays inside the tree.
-    reached = RepositoryTree::reach(historyDir() / name, history);
+    const RepositoryTree::Reach reached = RepositoryTree::reach(historyDir() / name, history);
     if (reached == RepositoryTree::Reach::kReached) return 0;
     return reached == RepositoryTree::Reach::kRefused ? -1 : kNoHistoryFolder;
 }

@@ -96,10 +96,13 @@ public:
 private:
     // ensureHistory for a compressed history, telling whether it made the history.
     int ensureCompressed(const String& name, bool& made) const;
-    // The same for storeTexts, through the folders reached: 0 and the history in history, -1
-    // after the messages, or kNoHistoryFolder (errno set, nothing pushed) when something else
-    // than a folder holds the history's name.
-    int reachCompressed(const String& name, TreeFolder& history, bool& made) const;
+    // For storeTexts: the history directory reached from the repository directory (made first,
+    // with the directory, when the directory is missing): 0, or -1 after the messages.
+    int reachHistoryDirectory(const String& name, TreeFolder& backup) const;
+    // For storeTexts, when the history's name in backup is taken: 0 and the history in
+    // history, -1 after the messages, or kNoHistoryFolder (errno set, nothing pushed) when
+    // something else than a folder holds the history's name.
+    int reachHistory(const TreeFolder& backup, const String& name, TreeFolder& history) const;
     static constexpr int kNoHistoryFolder = -2;
     // The directory with its history directory (mode 0755) when the directory is missing, as
     // create(1) makes them; failures leave their messages.

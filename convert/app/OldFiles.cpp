@@ -9,6 +9,7 @@
 #include "convert/ModuleReader.h"
 #include "convert/SafePoint.h"
 #include "convert/app/EditHistoryNames.h"
+#include "convert/app/FileRelease.h"
 #include "convert/app/DescriptorText.h"
 #include "convert/app/RepositoryTree.h"
 
@@ -307,6 +308,7 @@ void OldFiles::removeAll() {
     std::vector<std::int8_t> verdicts(folders_.size(), -1);
     std::map<std::string, std::int8_t> otherFolders;
     ReachedFolder reached;
+    FileRelease release;
     const Removal* previous = nullptr;
     for (const Removal& file : files) {
         // A run stopped here leaves the files not yet deleted for a rerun or for the hand.
@@ -324,8 +326,9 @@ void OldFiles::removeAll() {
         if (verdict == 0 || !reached.reach(folder, verdict)) continue;
         if (extension != nullptr && keeps(histories_[file.entry])) continue;
         std::cerr << "removing file " + std::string(path.fullName()) + "\n";
-        reached.removeFile(path);
+        reached.removeFile(path, release);
     }
+    release.finish();
 }
 
 bool OldFiles::ReachedFolder::reach(const String& folder, std::int8_t& verdict) {
@@ -338,9 +341,13 @@ bool OldFiles::ReachedFolder::reach(const String& folder, std::int8_t& verdict) 
     return verdict == 1;
 }
 
-void OldFiles::ReachedFolder::removeFile(const PathName& path) const {
+void OldFiles::ReachedFolder::removeFile(const PathName& path, FileRelease& release) const {
     if (missingError_ == 0) {
-        folder_.entry(path.nameAndExtension()).removeFile();
+        const TreeDoor door = folder_.entry(path.nameAndExtension());
+        // The name goes now; the file, once the descriptor held on it is closed.
+        const int held = FileRelease::hold(folder_.descriptor(), door.atName());
+        door.removeFile();
+        release.release(held);
         return;
     }
     // No folder, no file: the message a removal by its path gives.

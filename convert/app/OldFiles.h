@@ -9,7 +9,9 @@
 // Deletion: the entries are sorted by their full path text in byte order and each path is
 // deleted once, however often it was added; names compare exactly, so two names differing in
 // case are two files. Every deletion prints "removing file <path>" on standard error; a failure
-// leaves removeFile's messages (SYSERR, ERROR 11027) and the walk goes on.
+// leaves removeFile's messages (SYSERR, ERROR 11027) and the walk goes on. The names go in
+// that order; each file itself is freed on a worker thread once the name is gone
+// (convert/app/FileRelease.h), and all of them before removeAll returns.
 //
 // An edit history may also hold versions that no converted row names (older edits that were
 // never stored in 7.1 form). Before the two files of a queued history are deleted, its edit
@@ -53,6 +55,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+class FileRelease;
 
 class OldFiles {
 public:
@@ -98,8 +102,9 @@ private:
         // Reaches folder unless it is the one reached last: whether its files may go. verdict
         // becomes 0 for a folder refused (after the messages), 1 for one reached or missing.
         bool reach(const String& folder, std::int8_t& verdict);
-        // Deletes path, a file of the folder reached (the messages of a removal when it fails).
-        void removeFile(const PathName& path) const;
+        // Deletes path, a file of the folder reached (the messages of a removal when it fails),
+        // the file itself let go of through release (convert/app/FileRelease.h).
+        void removeFile(const PathName& path, FileRelease& release) const;
 
     private:
         std::string text_;

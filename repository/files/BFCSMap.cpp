@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -39,11 +40,21 @@ void discardMapFile(const TreeDoor& door) {
     door.removeFile(ignoreMissing, quiet);
 }
 
+// Closes the map file written at path: false after SYSERR and 117010 (path).
+bool closeMapFile(int descriptor, const PathName& path) {
+    if (close(descriptor) == 0) return true;
+    pushSystemError();
+    errors().add(ERROR, 117010) << path;
+    return false;
+}
+
 // Writes text into a new map file at door, made exclusively (replacing, as TreeDoor::make
-// replaces; to be renamed over the entry replaces, if any); path names it in messages. False after SYSERR and 117007 (open, or the guard's
-// refusal of a link alone), 117009 (write) or 117010 (close), each with path.
+// replaces; to be renamed over the entry replaces, if any); path names it in messages. With
+// kept, the file stays open and its descriptor goes there. False after SYSERR and 117007
+// (open, or the guard's refusal of a link alone), 117009 (write) or 117010 (close), each with
+// path.
 bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacing replacing, const std::string& text,
-                  const String& replaces = String()) {
+                  const String& replaces = String(), int* kept = nullptr) {
     const TreeDoor::Made made = door.make(kFileMode, replacing, replaces);
     const int descriptor = made.descriptor;
     if (made.failure == TreeDoor::Made::kRefused) return false;
@@ -58,10 +69,21 @@ bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacin
         close(descriptor);
         return false;
     }
-    if (close(descriptor) != 0) {
-        pushSystemError();
-        errors().add(ERROR, 117010) << path;
-        return false;
+    if (kept != nullptr) {
+        *kept = descriptor;
+        return true;
+    }
+    return closeMapFile(descriptor, path);
+}
+
+// Writes text at the start of the file open as descriptor, whole: false with errno.
+bool writeAllAtStart(int descriptor, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = pwrite(descriptor, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) return false;
+        done += static_cast<std::size_t>(wrote);
     }
     return true;
 }
@@ -115,8 +137,24 @@ BFCSMap::BFCSMap(const TreeFolder& history)
       folder_(history),
       entries_(&hashString, kInitialEntries) {}
 
+BFCSMap::~BFCSMap() {
+    if (madeDescriptor_ >= 0) close(madeDescriptor_);
+}
+
 int BFCSMap::init() {
     if (!writeMapFile(folder_.entry(kMapName), mapFile_, TreeDoor::Replacing::kFile, counterLine(0))) return -1;
+    counter_ = 0;
+    entries_ = ValueDict<String, PathName>(&hashString, kInitialEntries);
+    return 0;
+}
+
+int BFCSMap::initKeptOpen() {
+    if (madeDescriptor_ >= 0) close(madeDescriptor_);
+    madeDescriptor_ = -1;
+    if (!writeMapFile(folder_.entry(kMapName), mapFile_, TreeDoor::Replacing::kFile, counterLine(0), String(),
+                      &madeDescriptor_)) {
+        return -1;
+    }
     counter_ = 0;
     entries_ = ValueDict<String, PathName>(&hashString, kInitialEntries);
     return 0;
@@ -164,6 +202,7 @@ void BFCSMap::addEntryLine(const char* line, const char* bar) {
 }
 
 int BFCSMap::save() {
+    if (madeDescriptor_ >= 0) return saveInPlace();
     const PathName saved(historyDirectory_, kMapName, kSaveExtension);
     const TreeDoor savedDoor = folder_.entry(saved.nameAndExtension());
     if (!writeMapFile(savedDoor, saved, TreeDoor::Replacing::kLeftover, lines(), kMapName)) {
@@ -176,6 +215,21 @@ int BFCSMap::save() {
         return -1;
     }
     return 0;
+}
+
+int BFCSMap::saveInPlace() {
+    const int descriptor = madeDescriptor_;
+    madeDescriptor_ = -1;
+    if (!writeAllAtStart(descriptor, lines())) {
+        pushSystemError();
+        errors().add(ERROR, 117009) << mapFile_;
+        // The empty map it was, as far as the file lets itself be written.
+        const std::string empty = counterLine(0);
+        if (ftruncate(descriptor, static_cast<off_t>(empty.size())) == 0) writeAllAtStart(descriptor, empty);
+        close(descriptor);
+        return -1;
+    }
+    return closeMapFile(descriptor, mapFile_) ? 0 : -1;
 }
 
 std::string BFCSMap::lines() const {

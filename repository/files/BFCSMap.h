@@ -34,6 +34,8 @@ public:
     explicit BFCSMap(const TreeFolder& history);
     BFCSMap(const BFCSMap&) = delete;
     BFCSMap& operator=(const BFCSMap&) = delete;
+    // Closes the map file initKeptOpen left open, if no save took it.
+    ~BFCSMap();
 
     // Writes a new map file holding only the counter line "0", made exclusively: a file at its
     // name is replaced, never written through (another name of it keeps its bytes), and a
@@ -42,6 +44,10 @@ public:
     // SYSERR, 117007 (or the refusal of the folder's guard alone); write: SYSERR, 117009;
     // close: SYSERR, 117010 (each with the map file's path).
     int init();
+    // The same, with the map file kept open as it was made, for a history just made that is
+    // filled before anyone reads it: the next save writes the map through that descriptor, in
+    // place (see save). Its close is then checked by that save.
+    int initKeptOpen();
     // Reads the map file into the counter and the entries. Open: SYSERR, 117006; an entry line
     // without a bar (an empty line too): 117008; a read error: SYSERR, 117008 (each with the
     // map file's path). The counter line is read as atoi reads it; a repeated key takes the
@@ -53,6 +59,12 @@ public:
     // failed save leaves the old map whole and nothing else is written. Open: SYSERR, 117007;
     // a line not written: SYSERR, 117009; close: SYSERR, 117010 (each with the path of
     // "map.tmp"); rename: SYSERR, 11028, 117010.
+    // After initKeptOpen, the first save writes the lines over the counter line "0" in the
+    // file made exclusively then, in one write at its start, and closes it: no temporary file
+    // is made and none renamed, so no file is deleted (the lines are never shorter than the
+    // counter line). A failed write puts the counter line back as well as it can, so that the
+    // map stays an empty one: SYSERR, 117009; a failed close: SYSERR, 117010 (with the map
+    // file's path).
     int save();
 
     // The version file of key: 1 when a file is allotted and recorded (the counter raised
@@ -103,6 +115,8 @@ private:
     int entriesNaming(const PathName& file) const;
     // The counter and entry lines, as the map file holds them.
     std::string lines() const;
+    // save through the map file kept open by initKeptOpen.
+    int saveInPlace();
 
     String baseDirectory_;
     String historyName_;
@@ -112,4 +126,6 @@ private:
     TreeFolder folder_;
     ValueDict<String, PathName> entries_;
     int counter_ = 0;
+    // The map file as initKeptOpen made it, until a save or the destructor closes it.
+    int madeDescriptor_ = -1;
 };

@@ -11,6 +11,8 @@
 #include "repository/files/BFCSMap.h"
 #include "repository/files/CompressedCopy.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // Removes what createHistory made when its map could not be written: the map file, when it
@@ -123,19 +125,8 @@ int writeVersion(const TreeFolder& history, const VersionText& version, const Pa
     return writeVersionFile(history, stored, file, version.source, isNew != 0);
 }
 
-}  // namespace
-
-int storeVersions(const String& base, const String& name, const std::vector<VersionText>& versions, bool fresh) {
-    return storeVersions(TreeFolder::byPath(base / dirOrDot(name)), versions, fresh);
-}
-
-int storeVersions(const TreeFolder& history, const std::vector<VersionText>& versions, bool fresh) {
-    if (versions.empty()) return 0;
-    BFCSMap map(history);
-    if (!fresh && map.load() != 0) {
-        errors().add(ERROR, 117003) << versions.front().key;
-        return -1;
-    }
+// Stores versions in the history with map (loaded, or fresh), as storeVersions does.
+int storeInMap(BFCSMap& map, const TreeFolder& history, const std::vector<VersionText>& versions, bool fresh) {
     std::vector<PathName> newFiles;
     for (std::size_t i = 0; i < versions.size(); ++i) {
         if (i > 0) map.reloadEntries();
@@ -154,6 +145,49 @@ int storeVersions(const TreeFolder& history, const std::vector<VersionText>& ver
         return -1;
     }
     return 0;
+}
+
+}  // namespace
+
+int storeVersions(const String& base, const String& name, const std::vector<VersionText>& versions, bool fresh) {
+    return storeVersions(TreeFolder::byPath(base / dirOrDot(name)), versions, fresh);
+}
+
+int storeVersions(const TreeFolder& history, const std::vector<VersionText>& versions, bool fresh) {
+    if (versions.empty()) return 0;
+    BFCSMap map(history);
+    if (!fresh && map.load() != 0) {
+        errors().add(ERROR, 117003) << versions.front().key;
+        return -1;
+    }
+    return storeInMap(map, history, versions, fresh);
+}
+
+int storeVersionsInNewHistory(const TreeFolder& base, const String& name, const std::vector<VersionText>& versions,
+                              TreeFolder& history) {
+    const TreeDoor made = base.entry(name);
+    const int mark = errors().count();
+    if (made.makeDirectory() != 0) {
+        struct stat taken;
+        if (made.status(taken) != 0) {
+            errors().add(ERROR, 117001) << name << base.path();
+            return -1;
+        }
+        errors().removeFrom(mark);
+        return kHistoryTaken;
+    }
+    if (made.enter(history) != 0) {
+        pushSystemError();
+        errors().add(ERROR, 117001) << name << base.path();
+        return -1;
+    }
+    BFCSMap map(history);
+    if (map.initKeptOpen() != 0) {
+        undoHistory(map, history, made);
+        errors().add(ERROR, 117001) << name << base.path();
+        return -1;
+    }
+    return storeInMap(map, history, versions, true);
 }
 
 int retrieveVersion(const String& base, const String& name, const String& key,

@@ -61,6 +61,18 @@ int storeVersions(const String& base, const String& name, const std::vector<Vers
 // The same in the history directory reached as history: its map and version files are made,
 // renamed and deleted through that folder.
 int storeVersions(const TreeFolder& history, const std::vector<VersionText>& versions, bool fresh);
+// What storeVersionsInNewHistory answers when something holds the history's name already.
+constexpr int kHistoryTaken = 1;
+// Makes the history directory name in the folder base reached, as createHistory makes it,
+// reached in history, and stores versions there as storeVersions does in a fresh history; its
+// map is written once, in place, through the file that its making created exclusively (no
+// temporary map renamed over it: nothing in the history is deleted). 0; kHistoryTaken when
+// the name is taken in base (nothing made, nothing pushed: the caller stores into what is
+// there); -1 after createHistory's messages, or storeVersions' (the history made then holds
+// what storeVersions leaves in a fresh one: the versions before a failed one, or an empty map
+// when the map could not be written).
+int storeVersionsInNewHistory(const TreeFolder& base, const String& name, const std::vector<VersionText>& versions,
+                              TreeFolder& history);
 // Writes the version stored under key into target. An unknown key pushes 117011 (key) alone;
 // a key whose entry in a damaged map names the map or a directory has no version: 117013
 // (the map file, key). Every other failure ends with 117004 (key), and a failed retrieval

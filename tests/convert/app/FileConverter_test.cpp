@@ -7,6 +7,8 @@
 #include "convert/app/OldFiles.h"
 #include "convert/app/RepositoryTree.h"
 #include "convert/app/WaitingFiles.h"
+#include "repository/files/CompressedCopy.h"
+#include "repository/files/VersionStore.h"
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
 #include "tests/support/DirectoryTree.h"
@@ -484,6 +486,76 @@ TEST_F(GuardedConverterTest, AHistoryFolderSwappedForALinkWhileAVersionIsStoredG
     EXPECT_EQ(joined(pushedSince(0)), "195080");
     EXPECT_TRUE(testsupport::treeOf(elsewhere.path()) == outside) << "written outside";
     EXPECT_EQ(queued(), historyFiles(first.objectId()));
+}
+
+// What the seam below puts at the compressed history's name just before the store makes the
+// history there: after the converter looked into the history directory and found nothing.
+struct HistoryTaken {
+    std::string name;        // the history's name
+    std::string linkTarget;  // a link to this folder, or else
+    std::string otherKey;    // a history holding this key's version "other\n"
+    std::string otherBytes;  // that version's file
+    bool done = false;
+};
+
+HistoryTaken& historyTaken() {
+    static HistoryTaken taken;
+    return taken;
+}
+
+void takeTheHistorysNameOnce(const TreeDoor& door) {
+    HistoryTaken& taken = historyTaken();
+    if (taken.done || str(door.name()) != taken.name) return;
+    taken.done = true;
+    const std::string path = door.path().fullName();
+    if (!taken.linkTarget.empty()) {
+        fs::create_symlink(taken.linkTarget, path);
+        return;
+    }
+    fs::create_directory(path);
+    std::ofstream(path + "/map") << "1\n0|" << taken.otherKey << "\n";
+    std::ofstream(path + "/0", std::ios::binary) << taken.otherBytes;
+}
+
+// The compressed history's name taken by another between the converter's look and the making of
+// the history: a link to a folder outside is refused and gets nothing; a history another made
+// is stored into, its version kept.
+TEST_F(GuardedConverterTest, AHistoryNameTakenBeforeTheHistoryIsMadeIsJudgedAndStoredIntoAsItIs) {
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "a link to outside" : "another's history");
+        ExceptionHandler::instance().clear();
+        RepositoryTree::setRoot(String(dir.path().c_str()));
+        fs::remove_all(objectDir());
+        const File file(new FileD(3));
+        historyWith(file.objectId(), "text\n");
+        fs::create_directories(elsewhere.file("moved"));
+        const auto outside = testsupport::treeOf(elsewhere.path());
+        std::string otherBytes;
+        ASSERT_EQ(compressText("other\n", otherBytes, PathName("other"), PathName("0")), 0);
+        historyTaken() = HistoryTaken{nameOf(file.objectId()), link ? elsewhere.file("moved") : "", "Vother",
+                                      otherBytes};
+        TreeDoor::setBeforeChange(&takeTheHistorysNameOnce);
+        const int result = convert(file.objectId());
+        TreeDoor::setBeforeChange(nullptr);
+        ASSERT_TRUE(historyTaken().done);
+        EXPECT_TRUE(testsupport::treeOf(elsewhere.path()) == outside) << "written outside";
+        const std::string history = historyDir() + "/" + nameOf(file.objectId());
+        if (link) {
+            EXPECT_EQ(result, -1);
+            EXPECT_EQ(joined(pushedSince(0)), "195080");
+            EXPECT_TRUE(queued().empty());
+            continue;
+        }
+        ASSERT_EQ(result, 0) << joined(pushedSince(0));
+        EXPECT_EQ(stored(file.objectId(), version), "text\n");
+        std::string kept;
+        EXPECT_EQ(retrieveVersionText(String(historyDir().c_str()), FSName(file.objectId()), "Vother",
+                                      PathName(dir.file("kept").c_str()), kept),
+                  0);
+        EXPECT_EQ(kept, "other\n");
+        EXPECT_EQ(testsupport::TempDir::read(history + "/0"), otherBytes);
+        EXPECT_EQ(queued(), historyFiles(file.objectId()));
+    }
 }
 
 }  // namespace

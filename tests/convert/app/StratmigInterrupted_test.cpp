@@ -289,19 +289,19 @@ TEST_F(KilledRunTest, ARunAfterAKillDuringTheCleanupConvertsAsAnUninterruptedRun
 }
 
 // Killed in project one's pass while the converter stores the versions of a history: as it
-// makes the history's first version file (the history made, its map empty), and as it puts the
-// history's saved map in place (the version files written, the map not yet). The files it left
+// makes the history's first version file (the history made, its map empty), and as it writes
+// the history's map in place (the version files written, the map not yet). The files it left
 // in the tree are taken up by the next run.
 TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterruptedRun) {
     convertUninterrupted();
     const struct {
-        const char* file;  // in the compressed history
+        const char* file;  // in the compressed history: the calls on it are traced
         const char* calls;
-        int count;             // the how-manyth of those calls in the history makes the file
+        int count;             // the how-manyth of those calls on it makes the file or its lines
         const char* leftOver;  // what the killed run left there
-    } points[] = {{"0", "open,openat", 2, "map"}, {"map.tmp", "rename,renameat,renameat2", 1, "0"}};
+    } points[] = {{"", "open,openat", 2, "map"}, {"map", "pwrite64", 1, "0"}};
     for (const auto& point : points) {
-        SCOPED_TRACE(point.file);
+        SCOPED_TRACE(point.calls);
         fs::remove_all(repository());
         const SampleManifest manifest = writeSample();
         std::string history;
@@ -314,7 +314,8 @@ TEST_F(KilledRunTest, ARunAfterAKillWhileFilesAreConvertedConvertsAsAnUninterrup
         ASSERT_FALSE(history.empty());
         const std::string database = std::string("killed") + point.leftOver;
         // In a history just made, its map is made first, then its first version file.
-        const ProgramResult killed = convertKilledAt(database, history, point.count, point.calls);
+        const std::string traced = *point.file != '\0' ? history + "/" + point.file : history;
+        const ProgramResult killed = convertKilledAt(database, traced, point.count, point.calls);
         ASSERT_EQ(killed.status, -1) << "not killed\n" << killed.output << killed.errors;
         EXPECT_FALSE(hasLine(killed.errors, kSuccessLine)) << killed.errors;
         EXPECT_TRUE(fs::exists(history + "/" + point.leftOver));

@@ -3,13 +3,18 @@
 // entries already, enough keys for the map's table to grow, a key met twice), overwrites the
 // version files that an earlier store wrote without saving its map, and on a failing version
 // keeps what one store per version would have kept, and so does a map that cannot be saved.
+// A history made and filled at once ends as one made and then filled, making only its own
+// files; a name taken is left alone; a map that cannot be written in place stays empty.
 #include "repository/files/VersionStore.h"
 
+#include "base/TreeDoor.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -132,6 +137,70 @@ TEST_F(VersionStoreBatchTest, AnEmptyBatchTouchesNothing) {
     const auto before = files("batch");
     EXPECT_EQ(storeVersions(base_, "batch", {}), 0);
     EXPECT_EQ(files("batch"), before);
+}
+
+// The names of the entries changed through doors, in order (the seam before each change).
+std::vector<std::string>& changedNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+
+void noteChange(const TreeDoor& door) { changedNames().push_back(str(door.name())); }
+
+// A new history made and filled at once ends as one made by createHistory and filled by
+// storeVersions, its map written once in place: the changes are the history, its map, and the
+// version files, nothing renamed or deleted on the way.
+TEST_F(VersionStoreBatchTest, ANewHistoryEndsAsOneMadeAndFilledAndOnlyItsFilesAreMade) {
+    const std::vector<VersionText> versions = texts({"Vc", "Va", "Vb"});
+    ASSERT_EQ(createHistory(base_, "made"), 0);
+    ASSERT_EQ(storeVersions(base_, "made", versions, true), 0) << joined(pushedSince(0));
+    changedNames().clear();
+    TreeDoor::setBeforeChange(&noteChange);
+    TreeFolder history;
+    const int stored = storeVersionsInNewHistory(TreeFolder::byPath(base_), "batch", versions, history);
+    TreeDoor::setBeforeChange(nullptr);
+    ASSERT_EQ(stored, 0) << joined(pushedSince(0));
+    EXPECT_EQ(files("batch"), files("made"));
+    EXPECT_EQ(changedNames(), (std::vector<std::string>{"batch", "map", "0", "1", "2"}));
+    EXPECT_EQ(str(history.path()), dir_.file("base/batch"));
+    EXPECT_EQ(stack().count(), 0);
+}
+
+// Whatever holds the name already is left as it is, and nothing is said: the caller stores
+// into what is there.
+TEST_F(VersionStoreBatchTest, ATakenNameIsLeftAsItIsAndTold) {
+    ASSERT_EQ(createHistory(base_, "history"), 0);
+    storedOneByOne("history", texts({"Vkept"}));
+    dir_.write("base/file", "a file\n");
+    ASSERT_EQ(symlink("elsewhere", dir_.file("base/link").c_str()), 0);
+    const auto before = files("history");
+    for (const char* name : {"history", "file", "link"}) {
+        SCOPED_TRACE(name);
+        TreeFolder history;
+        EXPECT_EQ(storeVersionsInNewHistory(TreeFolder::byPath(base_), name, texts({"Vnew"}), history), kHistoryTaken);
+        EXPECT_EQ(stack().count(), 0) << joined(pushedSince(0));
+    }
+    EXPECT_EQ(files("history"), before);
+    EXPECT_EQ(read("base/file"), "a file\n");
+    EXPECT_EQ(listing(dir_.file("base")), (std::set<std::string>{"history", "file", "link"}));
+}
+
+// The map cannot be written in place (the disk fills after the version files): the new files
+// go again and the map is the empty map it was made as.
+TEST_F(VersionStoreBatchTest, AMapNotWrittenInPlaceIsLeftEmpty) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 4; ++i) keys.push_back("V" + std::string(40, static_cast<char>('a' + i)));
+    const std::vector<VersionText> versions = texts(keys);
+    // Room for each version file (some thirty bytes) and the empty map, not for the map's lines.
+    constexpr rlim_t kRoom = 64;
+    const std::string outcome = runWithFileSizeLimit(kRoom, [&] {
+        TreeFolder history;
+        const int stored = storeVersionsInNewHistory(TreeFolder::byPath(base_), "batch", versions, history);
+        return std::to_string(stored) + " " + joined(pushedSince(0));
+    });
+    EXPECT_EQ(outcome, "-1 SYSERR 117009 117003");
+    EXPECT_EQ(listing(dir_.file("base/batch")), (std::set<std::string>{"map"}));
+    EXPECT_EQ(read("base/batch/map"), "0\n");
 }
 
 }  // namespace
