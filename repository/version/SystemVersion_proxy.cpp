@@ -53,7 +53,6 @@
 #include "repository/version/SavedGroupVersion_proxy.h"
 #include "repository/version/SelectEngine_proxy.h"
 #include "repository/version/SystemCorporateLinkList_proxy.h"
-#include "repository/version/SystemCorporateLink_proxy.h"
 #include "repository/version/SystemFileLinkList_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReferenceList_proxy.h"
@@ -214,7 +213,7 @@ void SystemVersion_proxy::clearCache() {
     references_.fileReferences() = SystemFileReferenceList();
     references_.externalLinks() = ExternalLinkList();
     groups_.list() = SystemGroupLinkList();
-    corporateLinkList_ = SystemCorporateLinkList();
+    reuse_.list() = SystemCorporateLinkList();
     propertyReferenceList_ = PropertyReferenceList();
     initialScope_ = 0;
     configuration_.invalidateIndexes();
@@ -237,7 +236,7 @@ KeyedValue<VersionNumber>* SystemVersion_proxy::versionNumberKey(const SystemVer
 std::vector<ControlledObject> SystemVersion_proxy::ownedLists() {
     return {controlledListOf(fileLinkList_),      controlledListOf(references_.fileReferences()),
             controlledListOf(references_.externalLinks()),  controlledListOf(groups_.list()),
-            controlledListOf(corporateLinkList_), controlledListOf(propertyReferenceList_)};
+            controlledListOf(reuse_.list()), controlledListOf(propertyReferenceList_)};
 }
 
 int SystemVersion_proxy::refused(int message, int line) {
@@ -253,7 +252,7 @@ int SystemVersion_proxy::create() {
     references_.fileReferences() = SystemFileReferenceList(new SystemFileReferenceList_proxy(self));
     references_.externalLinks() = ExternalLinkList(new ExternalLinkList_proxy(self));
     groups_.list() = SystemGroupLinkList(new SystemGroupLinkList_proxy(self));
-    corporateLinkList_ = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(self));
+    reuse_.list() = SystemCorporateLinkList(new SystemCorporateLinkList_proxy(self));
     propertyReferenceList_ = PropertyReferenceList(new PropertyReferenceList_proxy(self));
     for (const ControlledObject& list : ownedLists()) {
         ControlledObject_proxy* proxy = fetchedOwnedList(list);
@@ -346,7 +345,7 @@ SystemGroupLinkList SystemVersion_proxy::groupLinkList() {
 }
 
 SystemCorporateLinkList SystemVersion_proxy::corporateLinkList() {
-    return ensureLoaded() == 0 ? corporateLinkList_ : SystemCorporateLinkList();
+    return ensureLoaded() == 0 ? reuse_.list() : SystemCorporateLinkList();
 }
 
 PropertyReferenceList SystemVersion_proxy::propertyReferenceList() {
@@ -697,8 +696,7 @@ ORB_Sequence<SystemGroupLink> SystemVersion_proxy::groupVersionLinks() {
 }
 
 ORB_Sequence<SystemCorporateLink> SystemVersion_proxy::corporateGroupVersionLinks() {
-    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
-    return list == nullptr ? ORB_Sequence<SystemCorporateLink>() : list->links();
+    return reuse_.links();
 }
 
 ORB_Sequence<PropertyReference> SystemVersion_proxy::propertyReferences() {
@@ -1441,7 +1439,7 @@ int SystemVersion_proxy::reuse(const CorporateGroupVersion& version, const Confi
         saved->discardItems();
         return notReused(kLineNotReused, named);
     }
-    if (saved->discardItems() != 0 || storeLink(version) != 0) return notReused(kLineNotReused, named);
+    if (saved->discardItems() != 0 || reuse_.storeLink(version) != 0) return notReused(kLineNotReused, named);
     return level.commit();
 }
 
@@ -1463,13 +1461,7 @@ int SystemVersion_proxy::checkReusable(CorporateGroupVersion_proxy* version) {
         raiseServerError(kMessageOwnSystem, kModule, kLineOwnSystem);
         return -1;
     }
-    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
-    SystemCorporateLink_proxy* held = list == nullptr ? nullptr : loadedProxy(list->find(version->corporateGroup()));
-    if (held != nullptr) {
-        raiseServerError(kMessageInTheWay, kModule, kLineSameGroup) << objectHandle(held->corporateGroupVersion().get());
-        return -1;
-    }
-    return 0;
+    return reuse_.checkGroupFree(version);
 }
 
 int SystemVersion_proxy::takeOver(CorporateGroupVersion_proxy* version, SavedGroupVersion_proxy* saved,
@@ -1577,12 +1569,6 @@ int SystemVersion_proxy::makeCopy(const FileVersion& corporate, SavedGroupVersio
     return 0;
 }
 
-int SystemVersion_proxy::storeLink(const CorporateGroupVersion& version) {
-    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
-    const SystemCorporateLink link(new SystemCorporateLink_proxy(SystemVersion(this), version));
-    return list == nullptr || link.get()->create() != 0 || list->insert(link) != 0 ? -1 : 0;
-}
-
 int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const FileVersion& corporateVersion) {
     FileVersion_proxy* copy = loadedProxy(candidate);
     if (copy == nullptr || copy->status() != kReusedDeclarationStatus) return -1;
@@ -1595,22 +1581,13 @@ int SystemVersion_proxy::checkReusedCopy(const FileVersion& candidate, const Fil
 // ---- what is reused ----
 
 ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reused() {
-    if (ensureLoaded() != 0) return ORB_Sequence<CorporateGroupVersion>();
-    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
-    return list == nullptr ? ORB_Sequence<CorporateGroupVersion>() : list->corporateGroupVersions();
+    return reuse_.reused();
 }
 
 ORB_Sequence<CorporateGroupVersion> SystemVersion_proxy::reusedIn(const FileVersion& version) {
-    ORB_Sequence<CorporateGroupVersion> holding;
-    if (refusedNull(version)) return holding;
+    if (refusedNull(version)) return ORB_Sequence<CorporateGroupVersion>();
     const FileKey key = keyOf(version);
-    const ORB_Sequence<CorporateGroupVersion> all = reused();
-    for (int32_t i = 0; i < all.length; ++i) {
-        CorporateGroupVersion_proxy* corporate = loadedProxy(all[i]);
-        if (corporate == nullptr || corporate->findFileVersion(key.name, key.type).isNull()) continue;
-        *holding.at(holding.length, 1) = all[i];
-    }
-    return holding;
+    return reuse_.holding(key.name, key.type);
 }
 
 // ---- unuse ----
@@ -1624,14 +1601,13 @@ int SystemVersion_proxy::unuse(const CorporateGroupVersion& version) {
     if (refusedNull(version)) return notUnused();
     if (ensureLoaded() != 0 || checkModify() != 0) return -1;
     CorporateGroupVersion_proxy* corporate = loadedProxy(version);
-    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
-    const SystemCorporateLink link = list == nullptr ? SystemCorporateLink() : list->find(version);
+    const SystemCorporateLink link = reuse_.find(version);
     if (link.isNull()) {
         raiseServerError(kMessageNotReusedHere, kModule, kLineNotReusedHere) << objectHandle(corporate)
                                                                              << persistentObjectText(this);
         return notUnused();
     }
-    if (giveBack(corporate) != 0 || list->remove(link) != 0 || link.get()->destroy() != 0) return notUnused();
+    if (giveBack(corporate) != 0 || reuse_.dropLink(link) != 0) return notUnused();
     return 0;
 }
 
@@ -1804,10 +1780,8 @@ int SystemVersion_proxy::copyLinksAndReferences(SystemVersion_proxy* other, int 
 int SystemVersion_proxy::copyCorporateLinks(SystemVersion_proxy* other, int mark) {
     const ORB_Sequence<CorporateGroupVersion> reused = other->reused();
     if (errorStackGrewSince(mark)) return -1;
-    SystemCorporateLinkList_proxy* list = loadedProxy(corporateLinkList());
     for (int32_t i = 0; i < reused.length; ++i) {
-        const SystemCorporateLink link(new SystemCorporateLink_proxy(SystemVersion(this), reused[i]));
-        if (list == nullptr || link.get()->create() != 0 || list->insert(link) != 0) return -1;
+        if (reuse_.storeLink(reused[i]) != 0) return -1;
     }
     return 0;
 }

@@ -33,15 +33,17 @@
 // The class does its own work: its rows, table and keys, its creation, removal and rights,
 // the accessors of its own parts and the lists' contents, their look-ups and freezing,
 // activation and the linking queries, its file versions one at a time, the saved group
-// versions, item keeping and the scopes of its declarations, the reused corporate group
-// versions (their steps deselect a reused copy through the version's own deselection, which
-// no public operation offers), and the copy and derivation of the whole version; each has a
-// section of its own below and in the source file. Three parts beside it own state and do
-// the work of their sections, reaching the version through its public operations only; the
-// version's operations forward to them:
+// versions, item keeping and the scopes of its declarations, the steps of reuse and unuse that
+// take a corporate group version's contents over and give them back (they deselect a reused
+// copy through the version's own deselection, which no public operation offers), and the copy
+// and derivation of the whole version; each has a section of its own below and in the source
+// file. Four parts beside it own state and do the work of their sections, reaching the
+// version through its public operations only; the version's operations forward to them:
 //     SystemVersionGroups (groups_)          the group link list and the group versions
 //     SystemVersionReferences (references_)  the file reference and external link lists, the
 //                                            file references and the external links
+//     SystemVersionReuse (reuse_)            the corporate link list: what is reused, the
+//                                            links' look-up, making and destroying
 //     SystemVersionSelectiveCopy             made for each call: what a selective copy selects
 //                                            and its engines; the selective copy, the copy
 //                                            engine and the group copy
@@ -72,6 +74,7 @@
 #include "repository/files/ItemKeeper_proxy.h"
 #include "repository/version/SystemVersionGroups.h"
 #include "repository/version/SystemVersionReferences.h"
+#include "repository/version/SystemVersionReuse.h"
 #include "repository/version/SystemVersionSelectiveCopy.h"
 #include "repository/version/Version_proxy.h"
 #include "orb/HandleKeyTraits.h"
@@ -400,7 +403,7 @@ public:
     // not copied or the declarations not dropped).
     int copy(const SavedGroupVersion& version, const ConfigVersion& ctx) override;
 
-    // ---- reused corporate group versions ----
+    // ---- reused corporate group versions (the corporate link list: SystemVersionReuse.h) ----
     // A corporate group version publishes a saved group version: item declarations and file
     // versions that many systems share. Reusing one takes its declarations into the version's
     // item keeping (each declaration counts the reuses that hold it; a count above 0 gives
@@ -675,8 +678,6 @@ private:
     static constexpr int kLineVersionedGroups = 3405;
     // 112253: reuse of a saved group saved from this system
     static constexpr int kLineOwnSystem = 3410;
-    // 112243 (the version reused): a version of the same corporate group is reused
-    static constexpr int kLineSameGroup = 3415;
     // 112133 (the text of 112029 with the qualified name and type): an item not found or declared
     static constexpr int kLineNotDeclared = 3425;
     // 112243 (the version's work item): a declaration another reuse holds differs
@@ -840,8 +841,6 @@ private:
     int selectSiblingCopy(const FileVersion& corporate, const String& name, const String& type);
     // A new file version copying corporate, marked as a reused copy: 0 or -1.
     int makeCopy(const FileVersion& corporate, SavedGroupVersion_proxy* saved, const ConfigVersion& context);
-    // The link of this version to version, stored and in the list: 0 or -1.
-    int storeLink(const CorporateGroupVersion& version);
     // The steps of unuse after the link was found: 0 or -1 (the closing message left to the
     // caller).
     int giveBack(CorporateGroupVersion_proxy* version);
@@ -872,7 +871,7 @@ private:
     SystemFileLinkList fileLinkList_;
     SystemVersionReferences references_{*this};
     SystemVersionGroups groups_{*this};
-    SystemCorporateLinkList corporateLinkList_;
+    SystemVersionReuse reuse_{*this};
     int initialScope_ = 0;
     PropertyReferenceList propertyReferenceList_;
 };

@@ -16,6 +16,8 @@
 #include "tests/support/CapturingMessenger.h"
 
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +179,13 @@ protected:
         return stored("c_reused", "wrkitem3", held) + held.get()->getPropertyValue(String("colour")).chars();
     }
     std::string fileVersionRows() { return rows("count(*)", "filev3"); }
+    // The rows of a query's text, one a line, in no order.
+    static std::multiset<std::string> rowSet(const std::string& text) {
+        std::multiset<std::string> found;
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) found.insert(line);
+        return found;
+    }
 
     SystemVersion target;
     SystemVersion_proxy* proxy = nullptr;
@@ -373,6 +382,26 @@ TEST_F(SystemVersionReuseTest, ReusedInIsEmptyForAFileNoReusedVersionHolds) {
     const FileVersion elsewhere = versionOf("z");
     EXPECT_EQ(proxy->reusedIn(elsewhere).length, 0);
     EXPECT_EQ(proxy->checkReusedCopy(elsewhere, published.saved->versions[0]), -1);
+}
+
+// The copy takes the source's links in the source list's order, each inserted as reuse
+// inserts it; the copy's list order is the list's business, so only what is linked is checked.
+TEST_F(SystemVersionReuseTest, TheWholeCopyLinksEachReusedVersionOnce) {
+    const Published first = publish(shared, 1, {});
+    const Published second = publish(newGroup("Other"), 1, {});
+    ASSERT_EQ(reuse(target, first.version), 0) << raisedText();
+    ASSERT_EQ(reuse(target, second.version), 0) << raisedText();
+    const SystemVersion copied = newSystemVersion(1, SystemVersion(), "2");
+    copied.get()->setCurrentContext(context);
+    ASSERT_EQ(inTransaction([&] { return copied.get()->copy(target, context); }), 0) << raisedText();
+    const ORB_Sequence<CorporateGroupVersion> linked = copied.get()->reused();
+    ASSERT_EQ(linked.length, 2);
+    EXPECT_TRUE(linked[0] == first.version || linked[1] == first.version);
+    EXPECT_TRUE(linked[0] == second.version || linked[1] == second.version);
+    const std::string copiedRows = reusedRows(copied);
+    const std::string sourceRows = reusedRows(target);
+    EXPECT_EQ(rowSet(copiedRows), rowSet(sourceRows));
+    EXPECT_EQ(rowSet(sourceRows).size(), 2u);
 }
 
 }  // namespace
