@@ -7,6 +7,7 @@
 
 #include "repository/core/RoleRight_proxy.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace grouprecordtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -95,7 +96,7 @@ TEST_F(GroupProxyTest, ADumpedTableRestoresAndReadsBackWithoutSavedGroup) {
     int tableId = 5;
     for (const OBID& savedGroup : {OBID::nil(), saved}) {
         const std::string table = "group" + std::to_string(tableId);
-        run(tableFor(table, &Group_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable(table, &Group_proxy::describeColumns));
         const OBID dumped = otherRun(OBID::create("Group", kRunImplemId, static_cast<uint32_t>(tableId)));
         dumpwriter::DumpFile dump;
         dump.record(dumpwriter::DumpRecord()
@@ -123,8 +124,12 @@ TEST_F(GroupProxyTest, ADumpedTableRestoresAndReadsBackWithoutSavedGroup) {
 TEST_F(GroupProxyTest, ANilMandatoryReferenceInAStoredRowEndsTheProcess) {
     for (const char* column : {"c_system", "c_versionl"}) {
         const OBID id = newId("Group");
-        run("INSERT INTO group3 VALUES ('" + idText(id) + "', 0, '" + idText(groupSystem) + "', 'g', '" +
-            idText(newId("GroupVersionList")) + "', '0')");
+        run(testsupport::DescribedRow(&Group_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_system", handleId(groupSystem))
+                .set("c_name", "g")
+                .set("c_versionl", newId("GroupVersionList"))
+                .insert("group3"));
         run(std::string("UPDATE group3 SET ") + column + " = '0' WHERE c_id = '" + idText(id) + "'");
         const Group group(id);
         EXPECT_DEATH(group.get()->name(), std::string("FATAL \\[110028\\]: .*'") + column + "'") << column;
