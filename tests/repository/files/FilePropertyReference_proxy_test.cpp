@@ -11,6 +11,7 @@
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 
@@ -142,8 +143,14 @@ TEST_F(FilePropertyReferenceTest, ADumpedTableRestoresAndReadsBack) {
 
 TEST_F(FilePropertyReferenceTest, ANilFileInTheRowEndsTheProcess) {
     const OBID id = OBID::create("FilePropertyReference", kRunImplemId, kTableId);
-    run("INSERT INTO fipropref3 VALUES ('" + std::string(id.asString().chars()) + "', 0, 'r', 't', '" +
-        idText(systemVersion) + "', 0, '" + idText(File()) + "', '" + idText(FileVersion()) + "')");
+    run(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_name", "r")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(systemVersion))
+            .set("c_reffile", handleId(File()))
+            .set("c_reffilev", handleId(FileVersion()))
+            .insert("fipropref3"));
     const FilePropertyReference ref(id);
     EXPECT_DEATH(ref.get()->status(), "FATAL \\[110028\\]: .*'c_reffile'");
 }
@@ -373,10 +380,14 @@ TEST_F(FilePropertyReferenceTest, TheCountsAndSelectionsTellFollowingFromFixedRe
 TEST_F(FilePropertyReferenceTest, ASelectionReadsReferencesNotYetFetchedFromTheirRows) {
     const FilePropertyReference stored = storedReference("r");
     const OBID id = stored.get()->id();
-    run("INSERT INTO fipropref3 VALUES ('" + std::string(OBID::create("FilePropertyReference", kRunImplemId,
-                                                                        kTableId).asString().chars()) +
-        "', 0, 'unread', 't', '" + idText(systemVersion) + "', 0, '" + idText(file) + "', '" +
-        idText(FileVersion()) + "')");
+    run(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+            .set("c_id", OBID::create("FilePropertyReference", kRunImplemId, kTableId))
+            .set("c_name", "unread")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(systemVersion))
+            .set("c_reffile", handleId(file))
+            .set("c_reffilev", handleId(FileVersion()))
+            .insert("fipropref3"));
     const ORB_Sequence<FilePropertyReference> found = FilePropertyReference_proxy::referencesToFile(file);
     ASSERT_EQ(found.length, 2) << raisedText();
     EXPECT_EQ(found[0].get()->id().compare(id), 0);
@@ -459,10 +470,12 @@ TEST_F(FilePropertyReferenceTest, ANullArgumentChangesNothing) {
 TEST_F(FilePropertyReferenceTest, TheListsReadFileReferencesAsThisClassAndKeepTheirItemKind) {
     EXPECT_EQ(startingFileColumns, &FilePropertyReference_proxy::describeColumns);
     const FilePropertyReference ref = storedReference("f");
-    run("INSERT INTO itpropref3 VALUES ('" + std::string(OBID::create("Ref", kRunImplemId, kTableId)
-                                                             .asString()
-                                                             .chars()) +
-        "', 0, 'i', 't', '" + idText(systemVersion) + "')");
+    run(testsupport::DescribedRow(&PropertyReference_proxy::describeColumns)
+            .set("c_id", OBID::create("Ref", kRunImplemId, kTableId))
+            .set("c_name", "i")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(systemVersion))
+            .insert("itpropref3"));
     const PropertyReferenceList list(new PropertyReferenceList_proxy(systemVersion));
     client.hold(level, role("owner"));
     ASSERT_EQ(list.get()->create(), 0) << raisedText();
