@@ -35,6 +35,8 @@
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
 #include "tests/support/DescribedRow.h"
 
 #include <string>
@@ -158,10 +160,8 @@ protected:
         run("DROP TABLE fipropref3");
         run(testsupport::DescribedRow::createTable("fipropref3", &FilePropertyReference_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("sgrfilink3", &SavedGroupFileLink_proxy::describeColumns));
-        run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_configv VARCHAR(80), "
-            "c_phase VARCHAR(80), c_phasev VARCHAR(80))");
-        run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_phasev VARCHAR(80), "
-            "c_system VARCHAR(80), c_systemv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("cnfphlink3", &ConfigPhaseLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("phsyslink3", &PhaseSystemLink_proxy::describeColumns));
         for (const char* name : {"File", "FileVersion", "FileVersionList", "SystemVersion"}) {
             records.push_back(makeRecord(name, kAllActions));
         }
