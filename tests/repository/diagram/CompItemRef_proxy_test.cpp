@@ -5,9 +5,11 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
+#include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace diagramtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -244,8 +246,13 @@ TEST_F(CompItemRefTest, AReferenceWithoutLabelWritesNilButIsNeverStored) {
 
 TEST_F(CompItemRefTest, AStoredRowWithoutLabelEndsTheProcess) {
     const OBID id = newId("CompItemRef");
-    run("INSERT INTO compitr7 VALUES ('" + rowText(id) + "', '" + rowText(graph.objectId()) +
-        "', '0', '0', '0', '0', 0, 1, 3, 'Class', '0', '', '', '')");
+    run(testsupport::DescribedRow(&CompItemRef_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_diagram", graph.objectId())
+            .set("c_namelen", 1)
+            .set("c_scope", 3)
+            .set("c_itype", "Class")
+            .insert("compitr7"));
     const CompItemRef ref(id);
     EXPECT_DEATH(ref.get()->nameBegin(), "FATAL \\[110028\\]: .*'c_label'");
 }
