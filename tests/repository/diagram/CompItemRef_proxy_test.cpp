@@ -71,21 +71,22 @@ TEST_F(CompItemRefTest, DumpedReferencesRestoreAndReadBack) {
     const OBID bare = newId("CompItemRef");
     const auto record = [&](const OBID& id, const OBID& comp, const Item& item, const OBID& qualRef, int scope,
                             const Item& qual) {
-        return dumpwriter::DumpRecord()
-            .obid(otherRun(id))
-            .obid(otherRun(graph.objectId()))
-            .obid(otherRun(label.objectId()))
-            .obid(otherRun(comp))
-            .obid(otherRun(item.objectId()))
-            .obid(otherRun(qualRef))
-            .integer(8)
-            .integer(-1)
-            .shortValue(static_cast<short>(scope))
-            .string("Class")
-            .obid(otherRun(qual.objectId()))
-            .string("name")
-            .string("class")
-            .string("Attribute");
+        return testsupport::DescribedRow(&CompItemRef_proxy::describeColumns)
+            .set("c_id", otherRun(id))
+            .set("c_diagram", otherRun(graph.objectId()))
+            .set("c_label", otherRun(label.objectId()))
+            .set("c_component", otherRun(comp))
+            .set("c_item", otherRun(item.objectId()))
+            .set("c_qualref", otherRun(qualRef))
+            .set("c_namebegin", 8)
+            .set("c_namelen", -1)
+            .set("c_scope", scope)
+            .set("c_itype", "Class")
+            .set("c_qual", otherRun(qual.objectId()))
+            .set("c_labeltype", "name")
+            .set("c_comptype", "class")
+            .set("c_itemtype", "Attribute")
+            .dumpRecord();
     };
     dumpwriter::DumpFile dump;
     dump.record(record(full, component.objectId(), account, bare, 4, package));

@@ -114,13 +114,14 @@ TEST_F(MatrixRowTest, DumpedRowsRestoreWithTheirSixValues) {
     const OBID second = newId("Row");
     const float height = 12.3456789f;
     const auto record = [&](const OBID& id, const OBID& previous, const OBID& next, float value) {
-        return dumpwriter::DumpRecord()
-            .obid(otherRun(id))
-            .obid(otherRun(graph.objectId()))
-            .string("heading")
-            .obid(otherRun(previous))
-            .obid(otherRun(next))
-            .floatValue(value);
+        return testsupport::DescribedRow(&Row_proxy::describeColumns)
+            .set("c_id", otherRun(id))
+            .set("c_diagram", otherRun(graph.objectId()))
+            .set("c_type", "heading")
+            .set("c_previous", otherRun(previous))
+            .set("c_next", otherRun(next))
+            .set("c_height", value)
+            .dumpRecord();
     };
     dumpwriter::DumpFile dump;
     dump.record(record(first, OBID::nil(), second, height));
@@ -148,14 +149,15 @@ TEST_F(MatrixRowTest, DumpedCellsRestoreWithTheirSevenValues) {
     const OBID second = newId("Cell");
     const float width = 0.1f;
     const auto record = [&](const OBID& id, const OBID& previous, const OBID& next, float value) {
-        return dumpwriter::DumpRecord()
-            .obid(otherRun(id))
-            .obid(otherRun(graph.objectId()))
-            .string("box")
-            .obid(otherRun(row))
-            .obid(otherRun(previous))
-            .obid(otherRun(next))
-            .floatValue(value);
+        return testsupport::DescribedRow(&Cell_proxy::describeColumns)
+            .set("c_id", otherRun(id))
+            .set("c_diagram", otherRun(graph.objectId()))
+            .set("c_type", "box")
+            .set("c_row", otherRun(row))
+            .set("c_previous", otherRun(previous))
+            .set("c_next", otherRun(next))
+            .set("c_width", value)
+            .dumpRecord();
     };
     dumpwriter::DumpFile dump;
     dump.record(record(first, OBID::nil(), second, width));
