@@ -8,6 +8,7 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/DescribedRow.h"
