@@ -105,15 +105,15 @@ TEST_F(FilePropertyReferenceTest, ADumpedTableRestoresAndReadsBack) {
     };
     const OBID dumped = otherRun(OBID::create("FilePropertyReference", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .string("from the dump")
-                    .string("kind")
-                    .obid(otherRun(systemVersion.get()->id()))
-                    .integer(1)
-                    .obid(otherRun(file.get()->id()))
-                    .obid(otherRun(secondVersion.get()->id())));
+    dump.record(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_name", "from the dump")
+                    .set("c_type", "kind")
+                    .set("c_systemv", otherRun(systemVersion.get()->id()))
+                    .set("c_status", 1)
+                    .set("c_reffile", otherRun(file.get()->id()))
+                    .set("c_reffilev", otherRun(secondVersion.get()->id()))
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("fipropref5.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -99,13 +99,13 @@ TEST_F(GroupProxyTest, ADumpedTableRestoresAndReadsBackWithoutSavedGroup) {
         run(testsupport::DescribedRow::createTable(table, &Group_proxy::describeColumns));
         const OBID dumped = otherRun(OBID::create("Group", kRunImplemId, static_cast<uint32_t>(tableId)));
         dumpwriter::DumpFile dump;
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped)
-                        .integer(0)
-                        .obid(otherRun(groupSystem.get()->id()))
-                        .string("g1")
-                        .obid(otherRun(list))
-                        .obid(savedGroup.isNil() ? savedGroup : otherRun(savedGroup)));
+        dump.record(testsupport::DescribedRow(&Group_proxy::describeColumns)
+                        .set("c_id", dumped)
+                        .set("c_system", otherRun(groupSystem.get()->id()))
+                        .set("c_name", "g1")
+                        .set("c_versionl", otherRun(list))
+                        .set("c_svdgrp", savedGroup.isNil() ? savedGroup : otherRun(savedGroup))
+                        .dumpRecord());
         const Group read = restoredObject<Group_proxy>(dump, table, tableId);
         ASSERT_FALSE(read.isNull());
         OBID id = dumped;

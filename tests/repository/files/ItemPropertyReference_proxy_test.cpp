@@ -325,16 +325,16 @@ TEST_F(ItemPropertyReferenceTest, ADumpedTableRestoresAndReadsBack) {
     const OBID dumped = otherRun(OBID::create("ItemPropertyReference", kRunImplemId, 5));
     const OBID store = OBID::create("PropertyReferenceStore", kRunImplemId, 5);
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .string("from the dump")
-                    .string("kind")
-                    .obid(otherRun(systemVersion.get()->id()))
-                    .obid(otherRun(store))
-                    .integer(1)
-                    .obid(otherRun(file.get()->id()))
-                    .obid(otherRun(item.get()->id())));
+    dump.record(testsupport::DescribedRow(&ItemPropertyReference_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_name", "from the dump")
+                    .set("c_type", "kind")
+                    .set("c_systemv", otherRun(systemVersion.get()->id()))
+                    .set("c_proprefst", otherRun(store))
+                    .set("c_status", 1)
+                    .set("c_refobject", otherRun(file.get()->id()))
+                    .set("c_refitem", otherRun(item.get()->id()))
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("itpropref5.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();
