@@ -153,9 +153,7 @@ protected:
         ORB_registerTable(kRefRegistration, 1);
         ORB_admin::instance()->fillRegistry();
         for (const char* kind : {"fipropref3", "itpropref3"}) {
-            run(std::string("CREATE TABLE ") + kind +
-                " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), c_type VARCHAR(254), "
-                "c_systemv VARCHAR(80))");
+            run(testsupport::DescribedRow::createTable(kind, &PropertyReference_proxy::describeColumns));
         }
         run(testsupport::DescribedRow::createTable("proprefl3", &PropertyReferenceList_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("proprefst3", &PropertyReferenceStore_proxy::describeColumns));

@@ -4,6 +4,7 @@
 // version.
 #include "PropRefFixture.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace coretest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -35,8 +36,12 @@ protected:
     // A row of a kind's table for the system version written directly, and its identifier.
     OBID insertRef(const char* table, const char* name, const char* type) {
         const OBID id = OBID::create("Ref", kRunImplemId, kTableId);
-        run(std::string("INSERT INTO ") + table + " VALUES ('" + id.asString().chars() + "', 0, '" + name + "', '" +
-            type + "', '" + version.get()->id().asString().chars() + "')");
+        run(testsupport::DescribedRow(&PropertyReference_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_name", name)
+                .set("c_type", type)
+                .set("c_systemv", version.get()->id())
+                .insert(table));
         return id;
     }
 
@@ -117,7 +122,12 @@ TEST_F(PropertyReferenceListTest, MembersAreReadFromBothKindsAndOrderedByNameThe
     insertRef("itpropref3", "a", "z");
     insertRef("fipropref3", "b", "w");
     insertRef("fipropref3", "a", "y");
-    run("INSERT INTO fipropref3 VALUES ('Ref:other', 0, 'a', 'a', 'SystemVersion:other')");
+    run(testsupport::DescribedRow(&PropertyReference_proxy::describeColumns)
+            .set("c_id", "Ref:other")
+            .set("c_name", "a")
+            .set("c_type", "a")
+            .set("c_systemv", "SystemVersion:other")
+            .insert("fipropref3"));
     PropertyReferenceList_proxy* read = fresh();
     EXPECT_EQ(read->loadWithMembers(), 0) << raisedText();
     client.hold(level, role("A"));

@@ -7,9 +7,11 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
+#include "repository/corporate/CorporateGroupVersion_proxy.h"
 #include "repository/core/HandleAccess.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace corporatetest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -106,14 +108,15 @@ TEST_F(CorporateGroupVersionTest, ADumpedTableRestoresAndReadsBack) {
     const OBID dumpedVersion = OBID::create("CorporateGroupVersion", 0x00050001u, 0);
     const OBID dumpedSource = OBID::create("SavedGroupVersion", 0x00050001u, kProjectId);
     dumpwriter::DumpFile file;
-    file.record(dumpwriter::DumpRecord()
-                    .obid(dumpedVersion)
-                    .integer(1)
-                    .obid(dumpedGroup)
-                    .integer(3)
-                    .obid(dumpedSource)
-                    .string("from the dump")
-                    .integer(1234567));
+    file.record(testsupport::DescribedRow(&CorporateGroupVersion_proxy::describeColumns)
+                    .set("c_id", dumpedVersion)
+                    .set("c_hasacl", 1)
+                    .set("c_object", dumpedGroup)
+                    .set("c_versionnr", 3)
+                    .set("c_svdgrpv", dumpedSource)
+                    .set("c_comments", "from the dump")
+                    .set("c_createtime", 1234567)
+                    .dumpRecord());
     ASSERT_TRUE(file.writeTo(dir.file("crpgrpv0.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

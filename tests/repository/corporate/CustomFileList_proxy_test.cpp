@@ -6,6 +6,7 @@
 #include "RowLayout.h"
 
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,12 @@ protected:
     // A "customf3" row of a file of the level with the id of owner written directly.
     OBID insertFileRow(const OBID& owner, const std::string& name, const char* type) {
         const OBID id = OBID::create("CustomFile", kRunImplemId, kTableId);
-        run("INSERT INTO customf3 VALUES ('" + idText(id) + "', 0, '" + idText(owner) + "', '" + name + "', '" +
-            type + "', '" + idText(OBID::nil()) + "')");
+        run(testsupport::DescribedRow(&CustomFile_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_level", owner)
+                .set("c_name", name)
+                .set("c_type", type)
+                .insert("customf3"));
         return id;
     }
 

@@ -8,6 +8,7 @@
 #include "tests/support/SourceSelection.h"
 
 #include "repository/files/RowKinds.h"
+#include "tests/support/DescribedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -50,9 +51,12 @@ protected:
 
     // A "lvlcflink3" row: the level version with the identifier selects the version.
     void select(const OBID& levelVersion, const CustomFileVersion& selected) {
-        run("INSERT INTO lvlcflink3 VALUES ('" + idText(OBID::create("LevelCustomFileLink", kRunImplemId, kTableId)) +
-            "', 0, '" + idText(levelVersion) + "', '" + idText(file.get()->id()) + "', '" +
-            idText(selected.get()->id()) + "')");
+        run(testsupport::DescribedRow(&LevelCustomFileLink_proxy::describeColumns)
+                .set("c_id", OBID::create("LevelCustomFileLink", kRunImplemId, kTableId))
+                .set("c_levelv", levelVersion)
+                .set("c_customf", file.get()->id())
+                .set("c_customfv", selected.get()->id())
+                .insert("lvlcflink3"));
         run("COMMIT WORK");
     }
 

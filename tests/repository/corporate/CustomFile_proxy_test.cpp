@@ -46,13 +46,13 @@ TEST_F(CustomFileTest, ADumpedTableRestoresAndReadsBack) {
     dumpedLevel.implemId = 0x00050001u;
     const OBID dumpedList = OBID::create("CustomFileVersionList", 0x00050001u, 0);
     dumpwriter::DumpFile file;
-    file.record(dumpwriter::DumpRecord()
-                    .obid(dumpedFile)
-                    .integer(0)
-                    .obid(dumpedLevel)
-                    .string("logon")
-                    .string("TCL")
-                    .obid(dumpedList));
+    file.record(testsupport::DescribedRow(&CustomFile_proxy::describeColumns)
+                    .set("c_id", dumpedFile)
+                    .set("c_level", dumpedLevel)
+                    .set("c_name", "logon")
+                    .set("c_type", "TCL")
+                    .set("c_versionl", dumpedList)
+                    .dumpRecord());
     ASSERT_TRUE(file.writeTo(dir.file("customf0.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -5,6 +5,7 @@
 #include "RowLayout.h"
 
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,12 @@ protected:
     // A "customf3" row of a file of level written directly.
     OBID insertFileRow(const CustomLevel& owner, const char* name, const char* type) {
         const OBID id = OBID::create("CustomFile", kRunImplemId, kTableId);
-        run("INSERT INTO customf3 VALUES ('" + idText(id) + "', 0, '" + idText(owner.get()->id()) + "', '" + name +
-            "', '" + type + "', '" + idText(OBID::nil()) + "')");
+        run(testsupport::DescribedRow(&CustomFile_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_level", owner.get()->id())
+                .set("c_name", name)
+                .set("c_type", type)
+                .insert("customf3"));
         return id;
     }
 };

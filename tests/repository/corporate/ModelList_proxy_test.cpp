@@ -4,6 +4,7 @@
 // real database and the corporate double of the model fixture.
 #include "tests/support/SourceSelection.h"
 #include "ModelFixture.h"
+#include "tests/support/DescribedRow.h"
 
 namespace corporatetest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -32,8 +33,11 @@ protected:
 
 TEST_F(ModelListTest, TheConversionsListRowLoadsAsAnEmptyList) {
     const OBID id = OBID::create("ModelList", kRunImplemId, 0);
-    run("INSERT INTO modell0 VALUES ('" + std::string(id.asString().chars()) + "', 1, '" +
-        mcorpProxy->id().asString().chars() + "', 0)");
+    run(testsupport::DescribedRow(&ModelList_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_hasacl", 1)
+            .set("c_owner", mcorpProxy->id())
+            .insert("modell0"));
     const ModelList converted(id);
     ASSERT_FALSE(converted.isNull());
     EXPECT_EQ(converted.get()->models().length, 0) << raisedText();

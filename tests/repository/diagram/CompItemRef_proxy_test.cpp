@@ -5,9 +5,11 @@
 
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
+#include "repository/diagram/CompItemRef_proxy.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace diagramtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -69,21 +71,22 @@ TEST_F(CompItemRefTest, DumpedReferencesRestoreAndReadBack) {
     const OBID bare = newId("CompItemRef");
     const auto record = [&](const OBID& id, const OBID& comp, const Item& item, const OBID& qualRef, int scope,
                             const Item& qual) {
-        return dumpwriter::DumpRecord()
-            .obid(otherRun(id))
-            .obid(otherRun(graph.objectId()))
-            .obid(otherRun(label.objectId()))
-            .obid(otherRun(comp))
-            .obid(otherRun(item.objectId()))
-            .obid(otherRun(qualRef))
-            .integer(8)
-            .integer(-1)
-            .shortValue(static_cast<short>(scope))
-            .string("Class")
-            .obid(otherRun(qual.objectId()))
-            .string("name")
-            .string("class")
-            .string("Attribute");
+        return testsupport::DescribedRow(&CompItemRef_proxy::describeColumns)
+            .set("c_id", otherRun(id))
+            .set("c_diagram", otherRun(graph.objectId()))
+            .set("c_label", otherRun(label.objectId()))
+            .set("c_component", otherRun(comp))
+            .set("c_item", otherRun(item.objectId()))
+            .set("c_qualref", otherRun(qualRef))
+            .set("c_namebegin", 8)
+            .set("c_namelen", -1)
+            .set("c_scope", scope)
+            .set("c_itype", "Class")
+            .set("c_qual", otherRun(qual.objectId()))
+            .set("c_labeltype", "name")
+            .set("c_comptype", "class")
+            .set("c_itemtype", "Attribute")
+            .dumpRecord();
     };
     dumpwriter::DumpFile dump;
     dump.record(record(full, component.objectId(), account, bare, 4, package));
@@ -244,8 +247,13 @@ TEST_F(CompItemRefTest, AReferenceWithoutLabelWritesNilButIsNeverStored) {
 
 TEST_F(CompItemRefTest, AStoredRowWithoutLabelEndsTheProcess) {
     const OBID id = newId("CompItemRef");
-    run("INSERT INTO compitr7 VALUES ('" + rowText(id) + "', '" + rowText(graph.objectId()) +
-        "', '0', '0', '0', '0', 0, 1, 3, 'Class', '0', '', '', '')");
+    run(testsupport::DescribedRow(&CompItemRef_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_diagram", graph.objectId())
+            .set("c_namelen", 1)
+            .set("c_scope", 3)
+            .set("c_itype", "Class")
+            .insert("compitr7"));
     const CompItemRef ref(id);
     EXPECT_DEATH(ref.get()->nameBegin(), "FATAL \\[110028\\]: .*'c_label'");
 }

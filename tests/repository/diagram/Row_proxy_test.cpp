@@ -10,6 +10,7 @@
 #include "repository/fileinfo/FIMatrix.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <cstring>
@@ -52,16 +53,29 @@ public:
 class MatrixRowTest : public DiagramTest {
 protected:
     // A row of the graph stored by statement; nil neighbours for null handles.
-    OBID insertRow(const OBID& previous, const OBID& next, const char* height) {
+    OBID insertRow(const OBID& previous, const OBID& next, double height) {
         const OBID id = newId("Row");
-        run("INSERT INTO row7 VALUES ('" + rowText(id) + "', '" + rowText(graph.objectId()) + "', 'line', '" +
-            rowText(previous) + "', '" + rowText(next) + "', " + height + ")");
+        run(testsupport::DescribedRow(&Row_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_diagram", graph.objectId())
+                .set("c_type", "line")
+                .set("c_previous", previous)
+                .set("c_next", next)
+                .set("c_height", height)
+                .insert("row7"));
         return id;
     }
     // A cell of a row stored by statement with the given identifier.
     void insertCell(const OBID& id, const OBID& row, const OBID& previous, const OBID& next) {
-        run("INSERT INTO cell7 VALUES ('" + rowText(id) + "', '" + rowText(graph.objectId()) + "', 'box', '" +
-            rowText(row) + "', '" + rowText(previous) + "', '" + rowText(next) + "', 1.5)");
+        run(testsupport::DescribedRow(&Cell_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_diagram", graph.objectId())
+                .set("c_type", "box")
+                .set("c_row", row)
+                .set("c_previous", previous)
+                .set("c_next", next)
+                .set("c_width", 1.5)
+                .insert("cell7"));
     }
     // The cells' identifiers of a sequence, in its order.
     static std::vector<OBID> ids(const ORB_Sequence<Cell>& cells) {
@@ -100,13 +114,14 @@ TEST_F(MatrixRowTest, DumpedRowsRestoreWithTheirSixValues) {
     const OBID second = newId("Row");
     const float height = 12.3456789f;
     const auto record = [&](const OBID& id, const OBID& previous, const OBID& next, float value) {
-        return dumpwriter::DumpRecord()
-            .obid(otherRun(id))
-            .obid(otherRun(graph.objectId()))
-            .string("heading")
-            .obid(otherRun(previous))
-            .obid(otherRun(next))
-            .floatValue(value);
+        return testsupport::DescribedRow(&Row_proxy::describeColumns)
+            .set("c_id", otherRun(id))
+            .set("c_diagram", otherRun(graph.objectId()))
+            .set("c_type", "heading")
+            .set("c_previous", otherRun(previous))
+            .set("c_next", otherRun(next))
+            .set("c_height", value)
+            .dumpRecord();
     };
     dumpwriter::DumpFile dump;
     dump.record(record(first, OBID::nil(), second, height));
@@ -129,19 +144,20 @@ TEST_F(MatrixRowTest, DumpedRowsRestoreWithTheirSixValues) {
 }
 
 TEST_F(MatrixRowTest, DumpedCellsRestoreWithTheirSevenValues) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "20");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 20);
     const OBID first = newId("Cell");
     const OBID second = newId("Cell");
     const float width = 0.1f;
     const auto record = [&](const OBID& id, const OBID& previous, const OBID& next, float value) {
-        return dumpwriter::DumpRecord()
-            .obid(otherRun(id))
-            .obid(otherRun(graph.objectId()))
-            .string("box")
-            .obid(otherRun(row))
-            .obid(otherRun(previous))
-            .obid(otherRun(next))
-            .floatValue(value);
+        return testsupport::DescribedRow(&Cell_proxy::describeColumns)
+            .set("c_id", otherRun(id))
+            .set("c_diagram", otherRun(graph.objectId()))
+            .set("c_type", "box")
+            .set("c_row", otherRun(row))
+            .set("c_previous", otherRun(previous))
+            .set("c_next", otherRun(next))
+            .set("c_width", value)
+            .dumpRecord();
     };
     dumpwriter::DumpFile dump;
     dump.record(record(first, OBID::nil(), second, width));
@@ -165,7 +181,7 @@ TEST_F(MatrixRowTest, DumpedCellsRestoreWithTheirSevenValues) {
 }
 
 TEST_F(MatrixRowTest, RowsAndCellsNameThemselvesByTheirDiagram) {
-    const Row row(insertRow(OBID::nil(), OBID::nil(), "2"));
+    const Row row(insertRow(OBID::nil(), OBID::nil(), 2));
     const OBID cellId = newId("Cell");
     insertCell(cellId, row.objectId(), OBID::nil(), OBID::nil());
     EXPECT_EQ(row.get()->fullName(), String("Row in Graph G"));
@@ -179,7 +195,7 @@ TEST_F(MatrixRowTest, AGoneRowAnswersEmptyValuesAndACellsWidthIsNotLoaded) {
     EXPECT_EQ(gone.get()->height(), 0.0f);
     EXPECT_TRUE(gone.get()->previous().isNull());
     EXPECT_TRUE(gone.get()->next().isNull());
-    const Row row(insertRow(OBID::nil(), OBID::nil(), "2"));
+    const Row row(insertRow(OBID::nil(), OBID::nil(), 2));
     const OBID cellId = newId("Cell");
     insertCell(cellId, row.objectId(), OBID::nil(), OBID::nil());
     const Cell cell(cellId);
@@ -221,8 +237,8 @@ TEST_F(MatrixRowTest, ARowFromItsRecordHasItsNeighboursOnlyAfterItsUpdate) {
 }
 
 TEST_F(MatrixRowTest, ACellFromItsRecordHasItsRowAtOnceAndMayMoveToAnotherRow) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
-    const OBID other = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 2);
+    const OBID other = insertRow(OBID::nil(), OBID::nil(), 2);
     FICell record;
     record.id = newId("Cell");
     record.rowId = row;
@@ -279,8 +295,8 @@ TEST_F(MatrixRowTest, AStoredCellWithoutRowEndsTheProcess) {
 // ---- cells of a row ----
 
 TEST_F(MatrixRowTest, CellsComeAlongTheirChainAndOnlyTheRowsOwn) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
-    const OBID other = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 2);
+    const OBID other = insertRow(OBID::nil(), OBID::nil(), 2);
     const OBID x = newId("Cell");
     const OBID y = newId("Cell");
     const OBID z = newId("Cell");
@@ -289,13 +305,13 @@ TEST_F(MatrixRowTest, CellsComeAlongTheirChainAndOnlyTheRowsOwn) {
     insertCell(y, row, x, z);
     insertCell(newId("Cell"), other, OBID::nil(), OBID::nil());
     EXPECT_EQ(ids(Row(row).get()->cells()), (std::vector<OBID>{x, y, z})) << raisedText();
-    const OBID empty = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID empty = insertRow(OBID::nil(), OBID::nil(), 2);
     EXPECT_EQ(ids(Row(empty).get()->cells()), std::vector<OBID>{});
     EXPECT_TRUE(raised().empty()) << raisedText();
 }
 
 TEST_F(MatrixRowTest, TheLaterFetchedHeadWinsAndCellsOnlyReachableFromTheOtherAreMissing) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 2);
     const OBID a = newId("Cell");
     const OBID a2 = newId("Cell");
     const OBID b = newId("Cell");
@@ -311,7 +327,7 @@ TEST_F(MatrixRowTest, TheLaterFetchedHeadWinsAndCellsOnlyReachableFromTheOtherAr
 }
 
 TEST_F(MatrixRowTest, CellsWithoutHeadComeInFetchOrderAndACycleEnds) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 2);
     const OBID a = newId("Cell");
     const OBID b = newId("Cell");
     insertCell(a, row, b, b);
@@ -321,7 +337,7 @@ TEST_F(MatrixRowTest, CellsWithoutHeadComeInFetchOrderAndACycleEnds) {
     EXPECT_TRUE(std::find(found.begin(), found.end(), a) != found.end());
     EXPECT_TRUE(std::find(found.begin(), found.end(), b) != found.end());
 
-    const OBID cycled = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID cycled = insertRow(OBID::nil(), OBID::nil(), 2);
     const OBID h = newId("Cell");
     const OBID i = newId("Cell");
     const OBID j = newId("Cell");
@@ -332,8 +348,8 @@ TEST_F(MatrixRowTest, CellsWithoutHeadComeInFetchOrderAndACycleEnds) {
 }
 
 TEST_F(MatrixRowTest, ANextLinkIsFollowedWhateverRowItNames) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
-    const OBID other = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 2);
+    const OBID other = insertRow(OBID::nil(), OBID::nil(), 2);
     const OBID a = newId("Cell");
     const OBID b = newId("Cell");
     insertCell(a, row, OBID::nil(), b);
@@ -342,7 +358,7 @@ TEST_F(MatrixRowTest, ANextLinkIsFollowedWhateverRowItNames) {
 }
 
 TEST_F(MatrixRowTest, AFailedCellQueryRaisesAndRollsBack) {
-    const OBID row = insertRow(OBID::nil(), OBID::nil(), "2");
+    const OBID row = insertRow(OBID::nil(), OBID::nil(), 2);
     run("COMMIT WORK");
     run("DROP TABLE cell7");
     const std::size_t mark = trace().size();

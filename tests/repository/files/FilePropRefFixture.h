@@ -15,6 +15,7 @@
 #include "repository/files/FileVersion_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <string>
@@ -130,9 +131,7 @@ protected:
 
     // A reference table with the file columns.
     void createReferenceTable(const std::string& table) {
-        run("CREATE TABLE " + table +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_systemv VARCHAR(80), c_status INTEGER, c_reffile VARCHAR(80), c_reffilev VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable(table, &FilePropertyReference_proxy::describeColumns));
     }
 
     // Every later UPDATE of "fipropref3" fails in the engine.

@@ -11,6 +11,7 @@
 #include "repository/core/PropertyReferenceList_proxy.h"
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 
@@ -104,15 +105,15 @@ TEST_F(FilePropertyReferenceTest, ADumpedTableRestoresAndReadsBack) {
     };
     const OBID dumped = otherRun(OBID::create("FilePropertyReference", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .string("from the dump")
-                    .string("kind")
-                    .obid(otherRun(systemVersion.get()->id()))
-                    .integer(1)
-                    .obid(otherRun(file.get()->id()))
-                    .obid(otherRun(secondVersion.get()->id())));
+    dump.record(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_name", "from the dump")
+                    .set("c_type", "kind")
+                    .set("c_systemv", otherRun(systemVersion.get()->id()))
+                    .set("c_status", 1)
+                    .set("c_reffile", otherRun(file.get()->id()))
+                    .set("c_reffilev", otherRun(secondVersion.get()->id()))
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("fipropref5.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();
@@ -142,8 +143,14 @@ TEST_F(FilePropertyReferenceTest, ADumpedTableRestoresAndReadsBack) {
 
 TEST_F(FilePropertyReferenceTest, ANilFileInTheRowEndsTheProcess) {
     const OBID id = OBID::create("FilePropertyReference", kRunImplemId, kTableId);
-    run("INSERT INTO fipropref3 VALUES ('" + std::string(id.asString().chars()) + "', 0, 'r', 't', '" +
-        idText(systemVersion) + "', 0, '" + idText(File()) + "', '" + idText(FileVersion()) + "')");
+    run(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_name", "r")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(systemVersion))
+            .set("c_reffile", handleId(File()))
+            .set("c_reffilev", handleId(FileVersion()))
+            .insert("fipropref3"));
     const FilePropertyReference ref(id);
     EXPECT_DEATH(ref.get()->status(), "FATAL \\[110028\\]: .*'c_reffile'");
 }
@@ -373,10 +380,14 @@ TEST_F(FilePropertyReferenceTest, TheCountsAndSelectionsTellFollowingFromFixedRe
 TEST_F(FilePropertyReferenceTest, ASelectionReadsReferencesNotYetFetchedFromTheirRows) {
     const FilePropertyReference stored = storedReference("r");
     const OBID id = stored.get()->id();
-    run("INSERT INTO fipropref3 VALUES ('" + std::string(OBID::create("FilePropertyReference", kRunImplemId,
-                                                                        kTableId).asString().chars()) +
-        "', 0, 'unread', 't', '" + idText(systemVersion) + "', 0, '" + idText(file) + "', '" +
-        idText(FileVersion()) + "')");
+    run(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+            .set("c_id", OBID::create("FilePropertyReference", kRunImplemId, kTableId))
+            .set("c_name", "unread")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(systemVersion))
+            .set("c_reffile", handleId(file))
+            .set("c_reffilev", handleId(FileVersion()))
+            .insert("fipropref3"));
     const ORB_Sequence<FilePropertyReference> found = FilePropertyReference_proxy::referencesToFile(file);
     ASSERT_EQ(found.length, 2) << raisedText();
     EXPECT_EQ(found[0].get()->id().compare(id), 0);
@@ -459,10 +470,12 @@ TEST_F(FilePropertyReferenceTest, ANullArgumentChangesNothing) {
 TEST_F(FilePropertyReferenceTest, TheListsReadFileReferencesAsThisClassAndKeepTheirItemKind) {
     EXPECT_EQ(startingFileColumns, &FilePropertyReference_proxy::describeColumns);
     const FilePropertyReference ref = storedReference("f");
-    run("INSERT INTO itpropref3 VALUES ('" + std::string(OBID::create("Ref", kRunImplemId, kTableId)
-                                                             .asString()
-                                                             .chars()) +
-        "', 0, 'i', 't', '" + idText(systemVersion) + "')");
+    run(testsupport::DescribedRow(&PropertyReference_proxy::describeColumns)
+            .set("c_id", OBID::create("Ref", kRunImplemId, kTableId))
+            .set("c_name", "i")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(systemVersion))
+            .insert("itpropref3"));
     const PropertyReferenceList list(new PropertyReferenceList_proxy(systemVersion));
     client.hold(level, role("owner"));
     ASSERT_EQ(list.get()->create(), 0) << raisedText();

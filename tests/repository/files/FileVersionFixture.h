@@ -35,6 +35,8 @@
 #include "repository/version/SavedGroupFileLink_proxy.h"
 #include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
 #include "tests/support/DescribedRow.h"
 
 #include <string>
@@ -158,10 +160,8 @@ protected:
         run("DROP TABLE fipropref3");
         run(testsupport::DescribedRow::createTable("fipropref3", &FilePropertyReference_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("sgrfilink3", &SavedGroupFileLink_proxy::describeColumns));
-        run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_configv VARCHAR(80), "
-            "c_phase VARCHAR(80), c_phasev VARCHAR(80))");
-        run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_phasev VARCHAR(80), "
-            "c_system VARCHAR(80), c_systemv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("cnfphlink3", &ConfigPhaseLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("phsyslink3", &PhaseSystemLink_proxy::describeColumns));
         for (const char* name : {"File", "FileVersion", "FileVersionList", "SystemVersion"}) {
             records.push_back(makeRecord(name, kAllActions));
         }
@@ -248,17 +248,28 @@ protected:
     OBID linkSystemVersion(const FileVersion& version, int status) {
         const OBID systemVersion = newId("SystemVersion");
         run("INSERT INTO systemv3 VALUES ('" + text(systemVersion) + "', " + std::to_string(status) + ")");
-        run("INSERT INTO sysfilink3 VALUES ('" + text(newId("SystemFileLink")) + "', 0, 2, '" + text(systemVersion) +
-            "', '" + text(handleId(version.get()->file())) + "', '" + text(handleId(version)) + "')");
+        run(testsupport::DescribedRow(&SystemFileLink_proxy::describeColumns)
+                .set("c_id", newId("SystemFileLink"))
+                .set("c_status", 2)
+                .set("c_systemv", systemVersion)
+                .set("c_file", handleId(version.get()->file()))
+                .set("c_filev", handleId(version))
+                .insert("sysfilink3"));
         run("COMMIT WORK");
         return systemVersion;
     }
 
     // A system file reference of a status to version.
     void referTo(const FileVersion& version, int status, const OBID& systemVersion) {
-        run("INSERT INTO sysfiref3 VALUES ('" + text(newId("SystemFileReference")) + "', 0, 'r', 't', '" +
-            text(systemVersion) + "', " + std::to_string(status) + ", '0', '" +
-            text(handleId(version.get()->file())) + "', '" + text(handleId(version)) + "')");
+        run(testsupport::DescribedRow(&SystemFileReference_proxy::describeColumns)
+                .set("c_id", newId("SystemFileReference"))
+                .set("c_name", "r")
+                .set("c_type", "t")
+                .set("c_systemv", systemVersion)
+                .set("c_status", status)
+                .set("c_reffile", handleId(version.get()->file()))
+                .set("c_reffilev", handleId(version))
+                .insert("sysfiref3"));
         run("COMMIT WORK");
     }
 

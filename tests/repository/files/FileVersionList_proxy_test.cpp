@@ -6,6 +6,7 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 #include <string>
@@ -204,10 +205,18 @@ TEST_F(FileOperationsTest, TheSelectedVersionIsTheOneTheContextsSystemVersionLin
     EXPECT_TRUE(raised().empty()) << raisedText();
     const OBID systemVersion = linkSystemVersion(version, 1);
     const OBID phaseVersion = newId("PhaseVersion");
-    run("INSERT INTO phsyslink3 VALUES ('" + text(newId("PhaseSystemLink")) + "', 2, '" + text(phaseVersion) +
-        "', '0', '" + text(systemVersion) + "')");
-    run("INSERT INTO cnfphlink3 VALUES ('" + text(newId("ConfigPhaseLink")) + "', 2, '" + text(context.get()->id()) +
-        "', '0', '" + text(phaseVersion) + "')");
+    run(testsupport::DescribedRow(&PhaseSystemLink_proxy::describeColumns)
+            .set("c_id", newId("PhaseSystemLink"))
+            .set("c_status", 2)
+            .set("c_phasev", phaseVersion)
+            .set("c_systemv", systemVersion)
+            .insert("phsyslink3"));
+    run(testsupport::DescribedRow(&ConfigPhaseLink_proxy::describeColumns)
+            .set("c_id", newId("ConfigPhaseLink"))
+            .set("c_status", 2)
+            .set("c_configv", context.get()->id())
+            .set("c_phasev", phaseVersion)
+            .insert("cnfphlink3"));
     run("COMMIT WORK");
     EXPECT_EQ(file.get()->selectedVersion(context), version) << raisedText();
     run("DROP TABLE cnfphlink3");

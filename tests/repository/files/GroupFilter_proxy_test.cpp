@@ -6,6 +6,7 @@
 
 #include "repository/files/GroupFilter_proxy.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace groupstest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -45,14 +46,15 @@ protected:
 
     // A "grpfilter3" row written directly.
     void insertFilterRow(const OBID& id, const OBID& owner, int type, const Patterns& p) {
-        DatabaseObject row;
-        row.add("c_id", id);
-        row.add("c_groupv", owner);
-        row.add("c_fltrtype", type);
-        row.add("c_namepat", p.name);
-        row.add("c_typepat", p.type);
-        row.add("c_propname", p.propName);
-        row.add("c_proppat", p.propPattern);
+        DatabaseObject row = testsupport::DescribedRow(&GroupFilter_proxy::describeColumns)
+                                 .set("c_id", id)
+                                 .set("c_groupv", owner)
+                                 .set("c_fltrtype", type)
+                                 .set("c_namepat", p.name)
+                                 .set("c_typepat", p.type)
+                                 .set("c_propname", p.propName)
+                                 .set("c_proppat", p.propPattern)
+                                 .row();
         theDatabase().newInsert();
         theDatabase().insertInto("grpfilter3");
         theDatabase().insertRow(row);
@@ -286,14 +288,13 @@ TEST_F(GroupFilterTest, ADumpedTableRestoresAndAnEmptyPropertyPatternAcceptsOnly
     createFilterTable("grpfilter5");
     const OBID dumped = otherRun(OBID::create("GroupFilter", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .obid(otherRun(version.get()->id()))
-                    .integer(1)
-                    .string("*.c")
-                    .string("")
-                    .string("p")
-                    .string(""));
+    dump.record(testsupport::DescribedRow(&GroupFilter_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_groupv", otherRun(version.get()->id()))
+                    .set("c_fltrtype", 1)
+                    .set("c_namepat", "*.c")
+                    .set("c_propname", "p")
+                    .dumpRecord());
     const GroupFilter read = restoredObject<GroupFilter_proxy>(dump, "grpfilter5", 5);
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.get()->tableName(), String("grpfilter5"));

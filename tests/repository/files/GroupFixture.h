@@ -26,6 +26,7 @@
 #include "support/DumpWriter.h"
 #include "tests/repository/NeutralVersion.h"
 #include "repository/files/GroupFileLink_proxy.h"
+#include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupGroupLink_proxy.h"
 #include "tests/support/DescribedRow.h"
 
@@ -226,9 +227,7 @@ protected:
     }
 
     void createFilterTable(const std::string& table) {
-        run("CREATE TABLE " + table +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), c_fltrtype INTEGER, c_namepat VARCHAR(254), "
-            "c_typepat VARCHAR(254), c_propname VARCHAR(254), c_proppat VARCHAR(254))");
+        run(testsupport::DescribedRow::createTable(table, &GroupFilter_proxy::describeColumns));
     }
 
     // Writes dump as the file of table (base name and tableId), restores it through the table

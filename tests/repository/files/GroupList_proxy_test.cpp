@@ -6,6 +6,7 @@
 #include "tests/repository/files/GroupRecordFixture.h"
 
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <clocale>
@@ -80,7 +81,7 @@ TEST_F(GroupListTest, ANewListBelongsToItsSystemAndIsNamedAfterIt) {
 }
 
 TEST_F(GroupListTest, ADumpedTableRestoresAndReadsBack) {
-    run(tableFor("groupl5", &GroupList_proxy::describeColumns));
+    run(testsupport::DescribedRow::createTable("groupl5", &GroupList_proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create("GroupList", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
     dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(otherRun(groupSystem.get()->id())).integer(1));

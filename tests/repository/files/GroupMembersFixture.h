@@ -13,6 +13,7 @@
 #include "repository/files/GroupGroupLink_proxy.h"
 #include "repository/files/Item_proxy.h"
 #include "tests/repository/version/TestSystemVersion.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 #include <map>
@@ -218,15 +219,23 @@ protected:
     // operation adds one).
     OBID subgroupRow(const GroupVersion& of, const Group& subgroup) {
         const OBID id = newId("GroupGroupLink");
-        run("INSERT INTO grpgrlink3 VALUES ('" + idText(id) + "', '" + idText(of) + "', '" + idText(subgroup) + "')");
+        run(testsupport::DescribedRow(&GroupGroupLink_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_groupv", handleId(of))
+                .set("c_subgroup", handleId(subgroup))
+                .insert("grpgrlink3"));
         of.get()->clearCache();
         return id;
     }
 
     // A "grpfilter3" row of of (any type, subgroup filters included) matching names by pattern.
     void filterRow(const GroupVersion& of, int type, const char* namePattern) {
-        run("INSERT INTO grpfilter3 VALUES ('" + idText(newId("GroupFilter")) + "', '" + idText(of) + "', " +
-            std::to_string(type) + ", '" + namePattern + "', '', '', '')");
+        run(testsupport::DescribedRow(&GroupFilter_proxy::describeColumns)
+                .set("c_id", newId("GroupFilter"))
+                .set("c_groupv", handleId(of))
+                .set("c_fltrtype", type)
+                .set("c_namepat", namePattern)
+                .insert("grpfilter3"));
     }
 
     // A work item of an item named name.

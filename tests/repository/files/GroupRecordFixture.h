@@ -1,10 +1,9 @@
 // Test support for the groups, group lists and the group version record over the program's
-// classes: a system of the fixture's project and corporate holding a group list a test gives
-// it, a named configuration, the column definitions of a table from a class's column list,
-// and a fixture over the group fixture with the project's group, group list, full group
-// version, saved group, merge link, selection and member tables made, the class records of the lists and
-// the saved group, TestGroupVersion as the factory and maker of group versions (unless a fixture
-// asks for the program's), and a project at the fixture's level with the system.
+// classes: a system of the fixture's project and corporate holding a group list a test gives it, a
+// named configuration, and a fixture over the group fixture with the project's group, group list,
+// full group version, saved group, merge link, selection and member tables made, the class records
+// of the lists and the saved group, TestGroupVersion as the factory and maker of group versions
+// (unless a fixture asks for the program's), and a project at the fixture's level with the system.
 #pragma once
 
 #include "GroupFixture.h"
@@ -21,6 +20,7 @@
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
 #include "tests/repository/project/TestConfigVersion.h"
+#include "tests/support/DescribedRow.h"
 
 #include <map>
 #include <string>
@@ -40,24 +40,6 @@ inline std::string idText(const OBID& id) {
 template <class Handle>
 std::string idText(const Handle& handle) {
     return idText(handleId(handle));
-}
-
-// "CREATE TABLE table (...)" with the columns of a class's column list.
-inline std::string tableFor(const std::string& table, void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        const std::string name = row.field(i).name();
-        const int type = row.field(i).type();
-        const bool number = type == dbDate || type == dbShort || type == dbInt || type == dbLong;
-        const char* sqlType = type == dbObid ? "VARCHAR(80)" : number ? "INTEGER" : "VARCHAR(254)";
-        columns += i == 0 ? "" : ", ";
-        // A long text is stored as its type and its text.
-        columns += type == dbLongString ? name + "_t SMALLINT, " + name + "_s LONG VARCHAR"
-                                        : name + " " + sqlType + (name == "c_id" ? " PRIMARY KEY" : "");
-    }
-    return "CREATE TABLE " + table + " (" + columns + ")";
 }
 
 // The project of the groups: table id 3 of the fixture's corporate at the fixture's level, where
@@ -127,19 +109,19 @@ protected:
     void SetUp() override {
         GroupTest::SetUp();
         run("DROP TABLE groupv3");
-        run(tableFor("groupv3", &GroupVersion_proxy::describeColumns));
-        run(tableFor("group3", &Group_proxy::describeColumns));
-        run(tableFor("groupl3", &GroupList_proxy::describeColumns));
-        run(tableFor("svdgrp3", &SavedGroup_proxy::describeColumns));
-        run(tableFor("svdgrpv3", &SavedGroupVersion_proxy::describeColumns));
-        run(tableFor("file3", &File_proxy::describeColumns));
-        run(tableFor("mergelink3", &MergeLink_proxy::describeColumns));
-        run(tableFor("grpfisel3", &GroupFileSelector_proxy::describeColumns));
-        run(tableFor("grpitsel3", &GroupItemSelector_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("groupv3", &GroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("group3", &Group_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("groupl3", &GroupList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("svdgrp3", &SavedGroup_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("svdgrpv3", &SavedGroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("file3", &File_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("mergelink3", &MergeLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpfisel3", &GroupFileSelector_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpitsel3", &GroupItemSelector_proxy::describeColumns));
         run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_configv VARCHAR(80), c_phasev VARCHAR(80))");
         run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_phasev VARCHAR(80), c_systemv VARCHAR(80))");
-        run(tableFor("sysgrlink3", &SystemGroupLink_proxy::describeColumns));
-        run(tableFor("systemv3", &SystemVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sysgrlink3", &SystemGroupLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("systemv3", &SystemVersion_proxy::describeColumns));
         for (const char* classId : {"GroupList", "SavedGroup", "SavedGroupVersion"}) {
             records.push_back(makeRecord(classId, kAllActions));
         }

@@ -6,6 +6,7 @@
 #include "tests/repository/files/GroupMembersFixture.h"
 
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 
@@ -147,9 +148,13 @@ TEST_F(GroupVersionMembersTest, AFailingLinkQueryIsReported) {
 
 TEST_F(GroupVersionMembersTest, TheLinkingSystemVersionsAreReadWithoutAnyRight) {
     const OBID systemVersion = newId("SystemVersion");
-    run("INSERT INTO sysgrlink3 (c_id, c_hasacl, c_status, c_systemv, c_group, c_groupv) VALUES ('" +
-        idText(newId("SystemGroupLink")) + "', 0, 1, '" + idText(systemVersion) + "', '" + idText(owner) + "', '" +
-        idText(version) + "')");
+    run(testsupport::DescribedRow(&SystemGroupLink_proxy::describeColumns)
+            .set("c_id", newId("SystemGroupLink"))
+            .set("c_status", 1)
+            .set("c_systemv", systemVersion)
+            .set("c_group", handleId(owner))
+            .set("c_groupv", handleId(version))
+            .insert("sysgrlink3"));
     ASSERT_EQ(versionRecord.get()->modifyPermission(String("owner"), 0, Controlled::Read, 0), 0) << raisedText();
     const std::size_t traced = trace().size();
     const ORB_Sequence<SystemGroupLink> links = version.get()->systemVersionLinks();

@@ -130,16 +130,16 @@ class GroupVersionSnapshotTest : public SavedGroupTest {
 protected:
     void SetUp() override {
         SavedGroupTest::SetUp();
-        run(tableFor("group7", &Group_proxy::describeColumns));
-        run(tableFor("groupv7", &GroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("group7", &Group_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("groupv7", &GroupVersion_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("groupvl7", &GroupVersionList_proxy::describeColumns));
-        run(tableFor("grpfilink7", &GroupFileLink_proxy::describeColumns));
-        run(tableFor("grpgrlink7", &GroupGroupLink_proxy::describeColumns));
-        run(tableFor("grpfilter7", &GroupFilter_proxy::describeColumns));
-        run(tableFor("grpfisel7", &GroupFileSelector_proxy::describeColumns));
-        run(tableFor("grpitsel7", &GroupItemSelector_proxy::describeColumns));
-        run(tableFor("sysgrlink7", &SystemGroupLink_proxy::describeColumns));
-        run(tableFor("mergelink7", &MergeLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpfilink7", &GroupFileLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpgrlink7", &GroupGroupLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpfilter7", &GroupFilter_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpfisel7", &GroupFileSelector_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("grpitsel7", &GroupItemSelector_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sysgrlink7", &SystemGroupLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("mergelink7", &MergeLink_proxy::describeColumns));
         for (const char* name : {"Group", "GroupVersion", "GroupVersionList", "GroupFilter", "GroupFileLink"}) {
             records.push_back(makeRecord(name, kAllActions));
         }

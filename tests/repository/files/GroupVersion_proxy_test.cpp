@@ -10,6 +10,7 @@
 #include "repository/files/GroupFilter_proxy.h"
 #include "repository/files/GroupGroupLink_proxy.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace grouprecordtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -81,7 +82,11 @@ protected:
     // A "grpfilink3" row linking the version to file, and its identifier.
     OBID fileLinkRow(const GroupVersion& version, const File& file) {
         const OBID id = newId("GroupFileLink");
-        run("INSERT INTO grpfilink3 VALUES ('" + idText(id) + "', '" + idText(version) + "', '" + idText(file) + "')");
+        run(testsupport::DescribedRow(&GroupFileLink_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_groupv", handleId(version))
+                .set("c_file", handleId(file))
+                .insert("grpfilink3"));
         return id;
     }
 
@@ -172,7 +177,7 @@ TEST_F(GroupVersionRecordTest, TheProgramMakesAGroupVersionNotYetFetchedFromAnId
 }
 
 TEST_F(GroupVersionRecordTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
-    run(tableFor("groupv5", &GroupVersion_proxy::describeColumns));
+    run(testsupport::DescribedRow::createTable("groupv5", &GroupVersion_proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create("GroupVersion", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
     dump.record(dumpwriter::DumpRecord()
@@ -266,8 +271,11 @@ TEST_F(GroupVersionRecordTest, AfterARefreshTheMembersAreReadAgain) {
     const File file = storedFile("text");
     fileLinkRow(made, file);
     const Group subgroup = createdGroup("sub");
-    run("INSERT INTO grpgrlink3 VALUES ('" + idText(newId("GroupGroupLink")) + "', '" + idText(made) + "', '" +
-        idText(subgroup) + "')");
+    run(testsupport::DescribedRow(&GroupGroupLink_proxy::describeColumns)
+            .set("c_id", newId("GroupGroupLink"))
+            .set("c_groupv", handleId(made))
+            .set("c_subgroup", handleId(subgroup))
+            .insert("grpgrlink3"));
     ASSERT_EQ(v->explicitFileIndex()->count(), 0);
     refresh(made);
     const std::size_t traced = trace().size();
@@ -307,7 +315,7 @@ TEST_F(GroupVersionRecordTest, AFailedMemberStatementLeavesTheIndexUnreadUntilTh
     EXPECT_NE(raised().back().text.find("Version Release.1 of Group 'g1' could not be read"), std::string::npos)
         << raisedText();
     ExceptionHandler::instance().clear();
-    run(tableFor("grpfisel3", &GroupFileSelector_proxy::describeColumns));
+    run(testsupport::DescribedRow::createTable("grpfisel3", &GroupFileSelector_proxy::describeColumns));
     const std::size_t traced = trace().size();
     ASSERT_NE(v->fileSelectorIndex(), nullptr) << raisedText();
     EXPECT_NE(traceSince(traced).find("FROM grpfisel3"), std::string::npos);

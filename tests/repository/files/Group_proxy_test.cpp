@@ -7,6 +7,7 @@
 
 #include "repository/core/RoleRight_proxy.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 namespace grouprecordtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -95,16 +96,16 @@ TEST_F(GroupProxyTest, ADumpedTableRestoresAndReadsBackWithoutSavedGroup) {
     int tableId = 5;
     for (const OBID& savedGroup : {OBID::nil(), saved}) {
         const std::string table = "group" + std::to_string(tableId);
-        run(tableFor(table, &Group_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable(table, &Group_proxy::describeColumns));
         const OBID dumped = otherRun(OBID::create("Group", kRunImplemId, static_cast<uint32_t>(tableId)));
         dumpwriter::DumpFile dump;
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped)
-                        .integer(0)
-                        .obid(otherRun(groupSystem.get()->id()))
-                        .string("g1")
-                        .obid(otherRun(list))
-                        .obid(savedGroup.isNil() ? savedGroup : otherRun(savedGroup)));
+        dump.record(testsupport::DescribedRow(&Group_proxy::describeColumns)
+                        .set("c_id", dumped)
+                        .set("c_system", otherRun(groupSystem.get()->id()))
+                        .set("c_name", "g1")
+                        .set("c_versionl", otherRun(list))
+                        .set("c_svdgrp", savedGroup.isNil() ? savedGroup : otherRun(savedGroup))
+                        .dumpRecord());
         const Group read = restoredObject<Group_proxy>(dump, table, tableId);
         ASSERT_FALSE(read.isNull());
         OBID id = dumped;
@@ -123,8 +124,12 @@ TEST_F(GroupProxyTest, ADumpedTableRestoresAndReadsBackWithoutSavedGroup) {
 TEST_F(GroupProxyTest, ANilMandatoryReferenceInAStoredRowEndsTheProcess) {
     for (const char* column : {"c_system", "c_versionl"}) {
         const OBID id = newId("Group");
-        run("INSERT INTO group3 VALUES ('" + idText(id) + "', 0, '" + idText(groupSystem) + "', 'g', '" +
-            idText(newId("GroupVersionList")) + "', '0')");
+        run(testsupport::DescribedRow(&Group_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_system", handleId(groupSystem))
+                .set("c_name", "g")
+                .set("c_versionl", newId("GroupVersionList"))
+                .insert("group3"));
         run(std::string("UPDATE group3 SET ") + column + " = '0' WHERE c_id = '" + idText(id) + "'");
         const Group group(id);
         EXPECT_DEATH(group.get()->name(), std::string("FATAL \\[110028\\]: .*'") + column + "'") << column;

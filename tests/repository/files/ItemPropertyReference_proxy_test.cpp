@@ -192,10 +192,7 @@ protected:
     }
 
     void createReferenceTable(const std::string& table) {
-        run("CREATE TABLE " + table +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_name VARCHAR(254), c_type VARCHAR(254), "
-            "c_systemv VARCHAR(80), c_proprefst VARCHAR(80), c_status INTEGER, c_refobject VARCHAR(80), "
-            "c_refitem VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable(table, &ItemPropertyReference_proxy::describeColumns));
     }
 
     // A stored item of the project, qualified by qualifier.
@@ -328,16 +325,16 @@ TEST_F(ItemPropertyReferenceTest, ADumpedTableRestoresAndReadsBack) {
     const OBID dumped = otherRun(OBID::create("ItemPropertyReference", kRunImplemId, 5));
     const OBID store = OBID::create("PropertyReferenceStore", kRunImplemId, 5);
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .string("from the dump")
-                    .string("kind")
-                    .obid(otherRun(systemVersion.get()->id()))
-                    .obid(otherRun(store))
-                    .integer(1)
-                    .obid(otherRun(file.get()->id()))
-                    .obid(otherRun(item.get()->id())));
+    dump.record(testsupport::DescribedRow(&ItemPropertyReference_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_name", "from the dump")
+                    .set("c_type", "kind")
+                    .set("c_systemv", otherRun(systemVersion.get()->id()))
+                    .set("c_proprefst", otherRun(store))
+                    .set("c_status", 1)
+                    .set("c_refobject", otherRun(file.get()->id()))
+                    .set("c_refitem", otherRun(item.get()->id()))
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("itpropref5.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();
@@ -380,8 +377,15 @@ TEST_F(ItemPropertyReferenceTest, ANilIdentifierInTheRowEndsTheProcess) {
     };
     for (const auto& c : cases) {
         const OBID id = OBID::create("ItemPropertyReference", kRunImplemId, kTableId);
-        run("INSERT INTO itpropref3 VALUES ('" + std::string(id.asString().chars()) + "', 0, 'r', 't', '" +
-            idText(systemVersion) + "', '" + c.storeText + "', 0, '" + c.objectText + "', '" + c.itemText + "')");
+        run(testsupport::DescribedRow(&ItemPropertyReference_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_name", "r")
+                .set("c_type", "t")
+                .set("c_systemv", handleId(systemVersion))
+                .set("c_proprefst", c.storeText)
+                .set("c_refobject", c.objectText)
+                .set("c_refitem", c.itemText)
+                .insert("itpropref3"));
         EXPECT_DEATH(ItemPropertyReference(id)->status(), std::string("FATAL \\[110028\\]: .*'") + c.column + "'")
             << c.column;
     }

@@ -307,17 +307,29 @@ protected:
     OBID fileReference(const SystemVersion& version, const char* name, int status, const File& file,
                        const FileVersion& fileVersion = FileVersion()) {
         const OBID id = newId("SystemFileReference");
-        run("INSERT INTO sysfiref3 VALUES ('" + idText(id) + "', 0, '" + name + "', 'text', '" + idText(version) +
-            "', " + std::to_string(status) + ", '" + idText(context) + "', '" + idText(file) + "', '" +
-            idText(fileVersion) + "')");
+        run(testsupport::DescribedRow(&SystemFileReference_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_name", name)
+                .set("c_type", "text")
+                .set("c_systemv", handleId(version))
+                .set("c_status", status)
+                .set("c_configv", handleId(context))
+                .set("c_reffile", handleId(file))
+                .set("c_reffilev", handleId(fileVersion))
+                .insert("sysfiref3"));
         run("COMMIT WORK");
         return id;
     }
     // A file property reference row of version following file.
     OBID filePropertyReference(const SystemVersion& version, const char* name, const File& file) {
         const OBID id = newId("FilePropertyReference");
-        run("INSERT INTO fipropref3 VALUES ('" + idText(id) + "', 0, '" + name + "', 'text', '" + idText(version) +
-            "', 0, '" + idText(file) + "', '" + idText(OBID::nil()) + "')");
+        run(testsupport::DescribedRow(&FilePropertyReference_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_name", name)
+                .set("c_type", "text")
+                .set("c_systemv", handleId(version))
+                .set("c_reffile", handleId(file))
+                .insert("fipropref3"));
         run("COMMIT WORK");
         return id;
     }
@@ -327,8 +339,15 @@ protected:
         const OBID id = newId("ItemPropertyReference");
         const OBID store = newId("PropertyReferenceStore");
         run("INSERT INTO proprefst3 VALUES ('" + idText(store) + "', '" + idText(id) + "')");
-        run("INSERT INTO itpropref3 VALUES ('" + idText(id) + "', 0, '" + name + "', 'text', '" + idText(version) +
-            "', '" + idText(store) + "', 0, '" + idText(object) + "', '" + idText(of) + "')");
+        run(testsupport::DescribedRow(&ItemPropertyReference_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_name", name)
+                .set("c_type", "text")
+                .set("c_systemv", handleId(version))
+                .set("c_proprefst", store)
+                .set("c_refobject", handleId(object))
+                .set("c_refitem", handleId(of))
+                .insert("itpropref3"));
         run("COMMIT WORK");
         return id;
     }

@@ -103,8 +103,13 @@ protected:
                 .set("c_svdgrp", saved)
                 .set("c_name", "G" + idText(group))
                 .insert("crpgrp0"));
-        run("INSERT INTO crpgrpv0 VALUES ('" + idText(version) + "', 0, '" + idText(group) + "', 1, '" +
-            idText(savedVersion) + "', 'c', 0)");
+        run(testsupport::DescribedRow(&CorporateGroupVersion_proxy::describeColumns)
+                .set("c_id", version)
+                .set("c_object", group)
+                .set("c_versionnr", 1)
+                .set("c_svdgrpv", savedVersion)
+                .set("c_comments", "c")
+                .insert("crpgrpv0"));
         run("INSERT INTO svdgrpv" + std::to_string(tableId) + " VALUES ('" + idText(savedVersion) + "', '" +
             idText(version) + "')");
         run("COMMIT WORK");

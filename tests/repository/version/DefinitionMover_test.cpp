@@ -69,8 +69,13 @@ protected:
         return made;
     }
     void linkToPhase(const SystemVersion& version, const OBID& phaseVersion) {
-        run("INSERT INTO phsyslink3 VALUES ('" + idText(newId("PhaseSystemLink")) + "', 1, '" + idText(phaseVersion) +
-            "', '" + idText(version.get()->system()) + "', '" + idText(version) + "')");
+        run(testsupport::DescribedRow(&PhaseSystemLink_proxy::describeColumns)
+                .set("c_id", newId("PhaseSystemLink"))
+                .set("c_status", 1)
+                .set("c_phasev", phaseVersion)
+                .set("c_system", handleId(version.get()->system()))
+                .set("c_systemv", handleId(version))
+                .insert("phsyslink3"));
         run("COMMIT WORK");
     }
     WorkItem declared(const SystemVersion& keeper, const Item& item, Item::Scope scope) {

@@ -11,6 +11,7 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 
@@ -61,8 +62,12 @@ protected:
 
     // A "lvlcflink3" row of the phase version written directly.
     void insertLinkRow(const OBID& customFile, const OBID& version) {
-        run("INSERT INTO lvlcflink3 VALUES ('" + idText(OBID::create("LevelCustomFileLink", kRunImplemId, kTableId)) +
-            "', 0, '" + idText(phaseProxy->id()) + "', '" + idText(customFile) + "', '" + idText(version) + "')");
+        run(testsupport::DescribedRow(&LevelCustomFileLink_proxy::describeColumns)
+                .set("c_id", OBID::create("LevelCustomFileLink", kRunImplemId, kTableId))
+                .set("c_levelv", phaseProxy->id())
+                .set("c_customf", customFile)
+                .set("c_customfv", version)
+                .insert("lvlcflink3"));
     }
 
     // The three finds of the list agree on link: by its version, its file, and their name.

@@ -13,6 +13,7 @@
 #include "support/DumpWriter.h"
 #include "tests/support/SourceSelection.h"
 #include "tests/repository/NeutralVersion.h"
+#include "tests/support/DescribedRow.h"
 
 #include <set>
 #include <string>
@@ -254,7 +255,11 @@ TEST_F(SavedGroupFileLinkTest, ANilReferenceInAStoredRowEndsTheProcess) {
         const OBID id = OBID::create("SavedGroupFileLink", kRunImplemId, kLinkTableId);
         const std::string versionText = c.nilVersion ? idText(OBID::nil()) : idText(version.get()->id());
         const std::string fileText = c.nilVersion ? idText(first.get()->id()) : idText(OBID::nil());
-        run("INSERT INTO sgrfilink7 VALUES ('" + idText(id) + "', '" + versionText + "', '" + fileText + "')");
+        run(testsupport::DescribedRow(&SavedGroupFileLink_proxy::describeColumns)
+                .set("c_id", id)
+                .set("c_svdgrpv", versionText)
+                .set("c_filev", fileText)
+                .insert("sgrfilink7"));
         const SavedGroupFileLink link(id);
         EXPECT_DEATH(link.get()->fileVersion(), std::string("FATAL \\[110028\\]: .*'") + c.column + "'") << c.column;
     }

@@ -65,27 +65,6 @@ void append(ORB_Sequence<T>& sequence, const T& element) {
     *sequence.at(sequence.length, 1) = element;
 }
 
-// The statement that makes table with the columns of a class's list in their SQL types.
-inline std::string tableFor(const std::string& table, void (*describe)(DatabaseObject&)) {
-    DatabaseObject row;
-    describe(row);
-    std::string columns;
-    for (int i = 0; i < row.count(); ++i) {
-        const std::string name = row.field(i).name();
-        std::string column;
-        switch (row.field(i).type()) {
-            case dbLongString: column = name + "_t SMALLINT, " + name + "_s LONG VARCHAR"; break;
-            case 1: column = name + (name == "c_id" ? " VARCHAR(80) PRIMARY KEY" : " VARCHAR(80)"); break;
-            case 10: column = name + " SMALLINT"; break;
-            case 11:
-            case 12: column = name + " INTEGER"; break;
-            default: column = name + " VARCHAR(254)"; break;
-        }
-        columns += (columns.empty() ? "" : ", ") + column;
-    }
-    return "CREATE TABLE " + table + " (" + columns + ")";
-}
-
 // The project: its items are rows of "item7", its corporate is the fixture's.
 class GroupProject : public KeeperProject {
 public:
@@ -199,13 +178,13 @@ protected:
         AccessTest::SetUp();
         for (const std::string& statement : keepertest::declarationTables(kProjectId)) run(statement);
         run(keepertest::propertyReferenceTable(kProjectId));
-        run(tableFor("svdgrp7", &SavedGroup_proxy::describeColumns));
-        run(tableFor("svdgrpv7", &SavedGroupVersion_proxy::describeColumns));
-        run(tableFor("sgrfilink7", &SavedGroupFileLink_proxy::describeColumns));
-        run(tableFor("filev7", &FileVersion_proxy::describeColumns));
-        run(tableFor("corporate0", &Corporate_proxy::describeColumns));
-        run(tableFor("crpgrp0", &CorporateGroup_proxy::describeColumns));
-        run(tableFor("crpgrpv0", &CorporateGroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("svdgrp7", &SavedGroup_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("svdgrpv7", &SavedGroupVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sgrfilink7", &SavedGroupFileLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("filev7", &FileVersion_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("corporate0", &Corporate_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("crpgrp0", &CorporateGroup_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("crpgrpv0", &CorporateGroupVersion_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("syscplink7", &SystemCorporateLink_proxy::describeColumns));
         // Saving a declaration's properties asks for this process's read lock.

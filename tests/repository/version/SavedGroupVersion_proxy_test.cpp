@@ -9,6 +9,7 @@
 #include "repository/core/PropertyValue_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <memory>
 #include <string>
@@ -73,8 +74,15 @@ protected:
 TEST_F(SavedGroupVersionTest, AStoredRowReadsBackAndAForgottenVersionReadsItAgain) {
     const OBID id = newId("SavedGroupVersion");
     const OBID published = newId("CorporateGroupVersion", 0);
-    run("INSERT INTO svdgrpv7 VALUES ('" + idText(id) + "', 0, '" + idText(savedGroup) +
-        "', 3, 'first cut', 'anna', 1000000000, '" + idText(published) + "')");
+    run(testsupport::DescribedRow(&SavedGroupVersion_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_object", handleId(savedGroup))
+            .set("c_versionnr", 3)
+            .set("c_comments", "first cut")
+            .set("c_creator", "anna")
+            .set("c_createtime", 1000000000)
+            .set("c_crpgrpv", published)
+            .insert("svdgrpv7"));
     const ORB_Sequence<SavedGroupVersion> listed = savedGroup.get()->savedGroupVersions();
     ASSERT_EQ(listed.length, 1) << raisedText();
     SavedGroupVersion_proxy* v = listed[0].get();

@@ -28,6 +28,8 @@
 #include "support/DumpWriter.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "repository/version/SystemVersion_proxy.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
+#include "repository/project/PhaseSystemLink_proxy.h"
 #include "tests/support/DescribedRow.h"
 
 #include <string>
@@ -119,10 +121,8 @@ protected:
             run(std::string("CREATE TABLE ") + link);
         }
         run(testsupport::DescribedRow::createTable("sysfiref3", &SystemFileReference_proxy::describeColumns));
-        run("CREATE TABLE cnfphlink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_configv VARCHAR(80), "
-            "c_phase VARCHAR(80), c_phasev VARCHAR(80))");
-        run("CREATE TABLE phsyslink3 (c_id VARCHAR(80) PRIMARY KEY, c_status INTEGER, c_phasev VARCHAR(80), "
-            "c_system VARCHAR(80), c_systemv VARCHAR(80))");
+        run(testsupport::DescribedRow::createTable("cnfphlink3", &ConfigPhaseLink_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("phsyslink3", &PhaseSystemLink_proxy::describeColumns));
         for (const char* classId : {"SystemVersion", "SystemFileLink", "SystemGroupLink", "SystemFileReference"}) {
             records.push_back(makeRecord(classId, kAllActions));
         }

@@ -8,8 +8,10 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "repository/core/TransactionOnLevel.h"
+#include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemFileReference_proxy.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 
@@ -328,12 +330,27 @@ TEST_F(SystemFileReferenceTest, IsLinkedInAsksTheContextsPhaseVersionsSystemVers
     const SystemFileReference r = selected(file);
     const OBID phaseVersion = newId("PhaseVersion");
     const OBID holding = newId("SystemVersion");
-    run("INSERT INTO cnfphlink3 VALUES ('" + idText(newId("ConfigPhaseLink")) + "', 1, '" + idText(context) + "', '" +
-        idText(newId("Phase")) + "', '" + idText(phaseVersion) + "')");
-    run("INSERT INTO phsyslink3 VALUES ('" + idText(newId("PhaseSystemLink")) + "', 1, '" + idText(phaseVersion) +
-        "', '" + idText(fileSystem) + "', '" + idText(holding) + "')");
-    run("INSERT INTO sysfilink3 VALUES ('" + idText(newId("SystemFileLink")) + "', 0, 1, '" + idText(holding) +
-        "', '" + idText(file) + "', '" + idText(firstVersion) + "')");
+    run(testsupport::DescribedRow(&ConfigPhaseLink_proxy::describeColumns)
+            .set("c_id", newId("ConfigPhaseLink"))
+            .set("c_status", 1)
+            .set("c_configv", handleId(context))
+            .set("c_phase", newId("Phase"))
+            .set("c_phasev", phaseVersion)
+            .insert("cnfphlink3"));
+    run(testsupport::DescribedRow(&PhaseSystemLink_proxy::describeColumns)
+            .set("c_id", newId("PhaseSystemLink"))
+            .set("c_status", 1)
+            .set("c_phasev", phaseVersion)
+            .set("c_system", handleId(fileSystem))
+            .set("c_systemv", holding)
+            .insert("phsyslink3"));
+    run(testsupport::DescribedRow(&SystemFileLink_proxy::describeColumns)
+            .set("c_id", newId("SystemFileLink"))
+            .set("c_status", 1)
+            .set("c_systemv", holding)
+            .set("c_file", handleId(file))
+            .set("c_filev", handleId(firstVersion))
+            .insert("sysfilink3"));
     run("COMMIT WORK");
     const std::size_t before = trace().size();
     EXPECT_EQ(r.get()->isLinkedIn(context), 0);
@@ -412,8 +429,13 @@ TEST_F(SystemFileReferenceTest, ClearingTheCacheKeepsNameAndType) {
 
 TEST_F(SystemFileReferenceTest, ANilReferredFileInAStoredRowEndsTheProcess) {
     const OBID id = newId("SystemFileReference");
-    run("INSERT INTO sysfiref3 VALUES ('" + idText(id) + "', 0, 'n', 't', '" + idText(documentVersion) + "', 1, '" +
-        idText(OBID::nil()) + "', '" + idText(OBID::nil()) + "', '" + idText(OBID::nil()) + "')");
+    run(testsupport::DescribedRow(&SystemFileReference_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_name", "n")
+            .set("c_type", "t")
+            .set("c_systemv", handleId(documentVersion))
+            .set("c_status", 1)
+            .insert("sysfiref3"));
     const SystemFileReference r(id);
     EXPECT_DEATH(r.get()->status(), "FATAL \\[110028\\]: .*'c_reffile'");
 }

@@ -8,6 +8,7 @@
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "support/DumpWriter.h"
 #include "templates/AutoIndex.h"
+#include "tests/support/DescribedRow.h"
 
 namespace systemtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -122,8 +123,12 @@ TEST_F(SystemGroupLinkTest, ADumpedTableRestoresUnchangedAndReadsBackThroughFrom
 
 TEST_F(SystemGroupLinkTest, ANilGroupInAStoredRowEndsTheProcess) {
     const OBID id = newId("SystemGroupLink");
-    run("INSERT INTO sysgrlink3 VALUES ('" + idText(id) + "', 0, 1, '" + idText(documentVersion) + "', '" +
-        idText(OBID::nil()) + "', '" + idText(groupVersion) + "')");
+    run(testsupport::DescribedRow(&SystemGroupLink_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_status", 1)
+            .set("c_systemv", handleId(documentVersion))
+            .set("c_groupv", handleId(groupVersion))
+            .insert("sysgrlink3"));
     const SystemGroupLink link(id);
     EXPECT_DEATH(link.get()->group(), "FATAL \\[110028\\]: .*'c_group'");
 }

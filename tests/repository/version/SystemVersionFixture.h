@@ -28,6 +28,7 @@
 #include "repository/version/WorkItem_proxy.h"
 #include "tests/repository/files/TestFile.h"
 #include "tests/repository/files/TestGroupVersion.h"
+#include "repository/version/SystemFileLink_proxy.h"
 #include "repository/version/SystemGroupLink_proxy.h"
 #include "tests/support/DescribedRow.h"
 
@@ -490,8 +491,13 @@ protected:
     }
     // A link of a system version's row to a file version, written directly.
     void linkRow(const OBID& systemVersion, const FileVersion& version) {
-        run("INSERT INTO sysfilink3 VALUES ('" + idText(newId("SystemFileLink")) + "', 0, 1, '" +
-            idText(systemVersion) + "', '" + idText(version.get()->file()) + "', '" + idText(version) + "')");
+        run(testsupport::DescribedRow(&SystemFileLink_proxy::describeColumns)
+                .set("c_id", newId("SystemFileLink"))
+                .set("c_status", 1)
+                .set("c_systemv", systemVersion)
+                .set("c_file", handleId(version.get()->file()))
+                .set("c_filev", handleId(version))
+                .insert("sysfilink3"));
         run("COMMIT WORK");
     }
 

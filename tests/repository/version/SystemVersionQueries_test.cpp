@@ -5,6 +5,7 @@
 #include "SystemVersionFixture.h"
 
 #include "repository/version/SystemVersionList_proxy.h"
+#include "tests/support/DescribedRow.h"
 
 #include <algorithm>
 
@@ -33,8 +34,13 @@ protected:
         run("INSERT INTO phasev3 VALUES ('" + idText(made) + "', " + std::to_string(status) + ")");
         const OBID link = knownAs(new PhaseLinkD(), name + " link")->id();
         held.push_back(RepositoryObject(link));
-        run("INSERT INTO phsyslink3 VALUES ('" + idText(link) + "', 1, '" + idText(made) + "', '" +
-            idText(fileSystem) + "', '" + idText(version) + "')");
+        run(testsupport::DescribedRow(&PhaseSystemLink_proxy::describeColumns)
+                .set("c_id", link)
+                .set("c_status", 1)
+                .set("c_phasev", handleId(made))
+                .set("c_system", handleId(fileSystem))
+                .set("c_systemv", handleId(version))
+                .insert("phsyslink3"));
         run("COMMIT WORK");
         return made;
     }
@@ -43,8 +49,13 @@ protected:
     ConfigVersion holdingContext(const std::string& name, const PhaseVersion& phaseVersion) {
         const ConfigVersion made(knownAs(new ContextD(config), name));
         run("INSERT INTO configv3 VALUES ('" + idText(made) + "')");
-        run("INSERT INTO cnfphlink3 VALUES ('" + idText(newId("ConfigPhaseLink")) + "', 1, '" + idText(made) +
-            "', '" + idText(phaseProxy->id()) + "', '" + idText(phaseVersion) + "')");
+        run(testsupport::DescribedRow(&ConfigPhaseLink_proxy::describeColumns)
+                .set("c_id", newId("ConfigPhaseLink"))
+                .set("c_status", 1)
+                .set("c_configv", handleId(made))
+                .set("c_phase", phaseProxy->id())
+                .set("c_phasev", handleId(phaseVersion))
+                .insert("cnfphlink3"));
         run("COMMIT WORK");
         return made;
     }

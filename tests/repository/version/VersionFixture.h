@@ -259,13 +259,9 @@ protected:
         AccessTest::SetUp();
         ORB_registerTable(kDocVersionRegistration, 1);
         ORB_admin::instance()->fillRegistry();
-        run("CREATE TABLE docv7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_object VARCHAR(80), "
-            "c_basev VARCHAR(80), c_versionnr VARCHAR(254), c_status SMALLINT, c_comments VARCHAR(254), "
-            "c_creator VARCHAR(254), c_updator VARCHAR(254), c_createtime INTEGER, c_updatetime INTEGER, "
-            "c_freezetime INTEGER, c_config VARCHAR(254))");
+        run(testsupport::DescribedRow::createTable("docv7", &DocVersion_proxy::describeColumns));
         run("CREATE TABLE doc7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER)");
-        run("CREATE TABLE docvl7 (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), "
-            "c_hasncacl INTEGER)");
+        run(testsupport::DescribedRow::createTable("docvl7", &ControlledList_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("mergelink7", &MergeLink_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("propval7", &PropertyValue_proxy::describeColumns));
         run(testsupport::DescribedRow::createTable("roleright7", &RoleRight_proxy::describeColumns));
@@ -339,21 +335,18 @@ protected:
     OBID insertVersionRow(const OBID& base, const char* number, int status, int updateTime,
                           const char* config = "c1") {
         const OBID id = newId("DocVersion");
-        DatabaseObject row;
-        row.add("c_id", id);
-        row.add("c_hasacl", 0);
-        row.add("c_object", doc.get()->id());
-        row.add("c_basev", base);
-        row.add("c_versionnr", number);
-        row.add("c_status", static_cast<short>(status));
-        row.add("c_comments", "");
-        row.add("c_creator", "u");
-        row.add("c_updator", "u");
-        row.add("c_createtime", Date(1));
-        row.add("c_updatetime", Date(updateTime));
-        row.add("c_freezetime", Date(0));
-        row.add("c_config", config);
-        insert("docv7", row);
+        insert("docv7", testsupport::DescribedRow(&DocVersion_proxy::describeColumns)
+                            .set("c_id", id)
+                            .set("c_object", doc.get()->id())
+                            .set("c_basev", base)
+                            .set("c_versionnr", number)
+                            .set("c_status", status)
+                            .set("c_creator", "u")
+                            .set("c_updator", "u")
+                            .set("c_createtime", 1)
+                            .set("c_updatetime", updateTime)
+                            .set("c_config", config)
+                            .row());
         return id;
     }
 

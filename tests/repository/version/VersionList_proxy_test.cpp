@@ -3,6 +3,7 @@
 // has no versions, and a stored list reads its owner back from its row.
 #include "tests/support/SourceSelection.h"
 #include "VersionFixture.h"
+#include "tests/support/DescribedRow.h"
 
 namespace versiontest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -64,8 +65,10 @@ TEST_F(VersionListTest, ANewListOfAVersionedObjectLivesInItsTablesAndNamesIt) {
 TEST_F(VersionListTest, AnOwnerThatIsNotVersionedGivesNoVersionedObject) {
     const ControlledObject shelf(new Shelf_proxy(level));
     const OBID id = newId("DocVersionList");
-    run("INSERT INTO docvl7 VALUES ('" + std::string(id.asString().chars()) + "', 0, '" +
-        shelf.get()->id().asString().chars() + "', 0)");
+    run(testsupport::DescribedRow(&ControlledList_proxy::describeColumns)
+            .set("c_id", id)
+            .set("c_owner", shelf.get()->id())
+            .insert("docvl7"));
     const VersionList list(new BareVersionList_proxy(id));
     EXPECT_EQ(static_cast<ORB_proxy*>(list.get()->owner().get()), static_cast<ORB_proxy*>(shelf.get()));
     EXPECT_TRUE(list.get()->versionable().isNull());

@@ -8,6 +8,7 @@
 #include "repository/version/VersionsVersionNumberList.h"
 #include "templates/AutoIndex.h"
 #include "tests/support/SourceSelection.h"
+#include "tests/support/DescribedRow.h"
 
 #include <functional>
 #include <set>
@@ -49,8 +50,20 @@ TEST_F(VersionRecordTest, TheTenColumnsFollowTheControlledObjectsInTheirOrderAnd
 
 TEST_F(VersionRecordTest, AStoredRowReadsBackAndWritesBackUnchanged) {
     const OBID base = insertVersionRow(OBID::nil(), "1", Version_proxy::kFrozen, 20);
-    run("INSERT INTO docv7 VALUES ('" + idText(newId("DocVersion")) + "', 0, '" + idText(doc.get()->id()) + "', '" +
-        idText(base) + "', '1.1', 4, 'why', 'maker', 'changer', 10, 20, 30, 'c2')");
+    run(testsupport::DescribedRow(&DocVersion_proxy::describeColumns)
+            .set("c_id", newId("DocVersion"))
+            .set("c_object", doc.get()->id())
+            .set("c_basev", base)
+            .set("c_versionnr", "1.1")
+            .set("c_status", 4)
+            .set("c_comments", "why")
+            .set("c_creator", "maker")
+            .set("c_updator", "changer")
+            .set("c_createtime", 10)
+            .set("c_updatetime", 20)
+            .set("c_freezetime", 30)
+            .set("c_config", "c2")
+            .insert("docv7"));
     const std::string before = rows("c_object, c_basev, c_versionnr, c_status, c_comments, c_creator, c_updator, "
                                     "c_createtime, c_updatetime, c_freezetime, c_config",
                                     "docv7");
