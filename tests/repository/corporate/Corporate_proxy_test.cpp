@@ -155,18 +155,14 @@ protected:
         corp = Corporate();
         const OBID dumped = OBID::create("Corporate", 0x00050001u, 0);
         dumpwriter::DumpFile file;
-        file.record(dumpwriter::DumpRecord()
-                        .obid(dumped)
-                        .integer(1)
-                        .obid(OBID::nil())
-                        .obid(OBID::nil())
-                        .string(name)
-                        .integer(0)
-                        .integer(maxTableId)
-                        .string(Corporate_proxy::kRelease)
-                        .string(directory)
-                        .obid(OBID::nil())
-                        .obid(OBID::nil()));
+        file.record(testsupport::DescribedRow(&Corporate_proxy::describeColumns)
+                        .set("c_id", dumped)
+                        .set("c_hasacl", 1)
+                        .set("c_name", name)
+                        .set("c_maxtableid", maxTableId)
+                        .set("c_release", Corporate_proxy::kRelease)
+                        .set("c_directory", directory)
+                        .dumpRecord());
         EXPECT_TRUE(file.writeTo(dir.file("corporate0.tbl")));
         run("COMMIT WORK");
         testing::internal::CaptureStdout();
