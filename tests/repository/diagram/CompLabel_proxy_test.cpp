@@ -6,6 +6,7 @@
 #include "convert/TableDump.h"
 #include "database/DbTransaction.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <algorithm>
@@ -64,12 +65,13 @@ TEST_F(CompLabelTest, ADumpedLabelRestoresAndReadsBack) {
     };
     const OBID id = newId("CompLabel");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(otherRun(id))
-                    .obid(otherRun(graph.objectId()))
-                    .obid(otherRun(component.objectId()))
-                    .string("name")
-                    .string("Account holder"));
+    dump.record(testsupport::DescribedRow(&CompLabel_proxy::describeColumns)
+                    .set("c_id", otherRun(id))
+                    .set("c_diagram", otherRun(graph.objectId()))
+                    .set("c_component", otherRun(component.objectId()))
+                    .set("c_type", "name")
+                    .set("c_value", "Account holder")
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("label7.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

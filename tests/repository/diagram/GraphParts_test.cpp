@@ -14,6 +14,7 @@
 #include "repository/fileinfo/FIGraph.h"
 #include "repository/files/RowKinds.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <cstring>
@@ -83,24 +84,44 @@ protected:
         second = newId("Segment");
     }
 
-    dumpwriter::DumpRecord part(const OBID& id, const char* type) {
-        return dumpwriter::DumpRecord().obid(otherRun(id)).obid(otherRun(graph.objectId())).string(type);
+    // A part's row in the other run: its identifier, its graph and its type set.
+    testsupport::DescribedRow part(testsupport::DescribedRow::Describe describe, const OBID& id, const char* type) {
+        testsupport::DescribedRow row(describe);
+        row.set("c_id", otherRun(id)).set("c_diagram", otherRun(graph.objectId())).set("c_type", type);
+        return row;
     }
 
     void writeDumps() {
         dumpwriter::DumpFile nodes;
-        nodes.record(part(node, "class").floatValue(0.1f).floatValue(-3.4e38f).floatValue(100).floatValue(50.5f));
+        nodes.record(part(&Node_proxy::describeColumns, node, "class")
+                         .set("c_x", 0.1f).set("c_y", -3.4e38f).set("c_sizex", 100.0f).set("c_sizey", 50.5f)
+                         .dumpRecord());
         ASSERT_TRUE(nodes.writeTo(dir.file("node7.tbl")));
         dumpwriter::DumpFile conos;
-        conos.record(part(cono, "note").obid(otherRun(node)).floatValue(1).floatValue(2).floatValue(3).floatValue(4));
+        conos.record(part(&ConnectedNode_proxy::describeColumns, cono, "note")
+                         .set("c_from", otherRun(node))
+                         .set("c_x", 1.0f).set("c_y", 2.0f).set("c_sizex", 3.0f).set("c_sizey", 4.0f)
+                         .dumpRecord());
         ASSERT_TRUE(conos.writeTo(dir.file("cono7.tbl")));
         dumpwriter::DumpFile conns;
-        conns.record(part(conn, "assoc").obid(otherRun(node)).obid(otherRun(cono)).floatValue(0.5f).floatValue(7).floatValue(8));
-        conns.record(part(back, "dep").obid(otherRun(second)).obid(otherRun(node)).floatValue(1).floatValue(0).floatValue(0));
+        conns.record(part(&Connector_proxy::describeColumns, conn, "assoc")
+                         .set("c_from", otherRun(node)).set("c_to", otherRun(cono))
+                         .set("c_width", 0.5f).set("c_endx", 7.0f).set("c_endy", 8.0f)
+                         .dumpRecord());
+        conns.record(part(&Connector_proxy::describeColumns, back, "dep")
+                         .set("c_from", otherRun(second)).set("c_to", otherRun(node))
+                         .set("c_width", 1.0f).set("c_endx", 0.0f).set("c_endy", 0.0f)
+                         .dumpRecord());
         ASSERT_TRUE(conns.writeTo(dir.file("conn7.tbl")));
         dumpwriter::DumpFile segments;
-        segments.record(part(first, "").obid(otherRun(conn)).obid(OBID()).obid(otherRun(second)).floatValue(1e-3f).floatValue(-2.5f));
-        segments.record(part(second, "").obid(otherRun(conn)).obid(otherRun(first)).obid(OBID()).floatValue(5).floatValue(6));
+        segments.record(part(&Segment_proxy::describeColumns, first, "")
+                            .set("c_connector", otherRun(conn)).set("c_previous", OBID()).set("c_next", otherRun(second))
+                            .set("c_startx", 1e-3f).set("c_starty", -2.5f)
+                            .dumpRecord());
+        segments.record(part(&Segment_proxy::describeColumns, second, "")
+                            .set("c_connector", otherRun(conn)).set("c_previous", otherRun(first)).set("c_next", OBID())
+                            .set("c_startx", 5.0f).set("c_starty", 6.0f)
+                            .dumpRecord());
         ASSERT_TRUE(segments.writeTo(dir.file("segment7.tbl")));
     }
 
