@@ -182,10 +182,8 @@ protected:
         run(testsupport::DescribedRow::createTable("wrkitem3", &WorkItem_proxy::describeColumns));
         run("DROP TABLE itpropref3");
         run(testsupport::DescribedRow::createTable("itpropref3", &ItemPropertyReference_proxy::describeColumns));
-        for (const char* list : {"filel3", "sysfilinkl3"}) {
-            run(std::string("CREATE TABLE ") + list +
-                " (c_id VARCHAR(80) PRIMARY KEY, c_hasacl INTEGER, c_owner VARCHAR(80), c_hasncacl INTEGER)");
-        }
+        run(testsupport::DescribedRow::createTable("filel3", &FileList_proxy::describeColumns));
+        run(testsupport::DescribedRow::createTable("sysfilinkl3", &SystemFileLinkList_proxy::describeColumns));
         for (const char* name : {"FileList", "SystemFileLinkList", "SystemFileLink", "SystemFileReference",
                                  "FilePropertyReference", "ItemPropertyReference"}) {
             records.push_back(makeRecord(name, kAllActions));
