@@ -202,7 +202,11 @@ TEST_F(FileListTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
     run("DELETE FROM filel3");
     const OBID dumped = newId("FileList");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(handleId(fileSystem)).integer(1));
+    dump.record(testsupport::DescribedRow(&FileList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_owner", handleId(fileSystem))
+                    .set("c_hasncacl", 1)
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("filel3.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -31,7 +31,11 @@ TEST_F(FileVersionListTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
     run("DELETE FROM filevl3");
     const OBID dumped = newId("FileVersionList");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(file.get()->id()).integer(1));
+    dump.record(testsupport::DescribedRow(&FileVersionList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_owner", file.get()->id())
+                    .set("c_hasncacl", 1)
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("filevl3.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

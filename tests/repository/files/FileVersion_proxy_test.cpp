@@ -111,22 +111,21 @@ TEST_F(FileVersionRecordTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
     const File file = newFile(File_proxy::kExternalText);
     const OBID dumped = newId("FileVersion");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .obid(file.get()->id())
-                    .obid(OBID::nil())
-                    .string("2")
-                    .integer(2)
-                    .string("frozen")
-                    .string("owner")
-                    .string("owner")
-                    .integer(1000)
-                    .integer(2000)
-                    .integer(3000)
-                    .obid(config.get()->id())
-                    .integer(1)
-                    .integer(1));
+    dump.record(testsupport::DescribedRow(&FileVersion_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_object", file.get()->id())
+                    .set("c_versionnr", "2")
+                    .set("c_status", 2)
+                    .set("c_comments", "frozen")
+                    .set("c_creator", "owner")
+                    .set("c_updator", "owner")
+                    .set("c_createtime", 1000)
+                    .set("c_updatetime", 2000)
+                    .set("c_freezetime", 3000)
+                    .set("c_config", config.get()->id())
+                    .set("c_incorporate", 1)
+                    .set("c_iscope", 1)
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("filev3.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -149,15 +149,16 @@ TEST_F(FileTest, ADumpedTableRestoresUnchangedAndReadsBackThroughFromRow) {
     const OBID dumped[] = {newId("File"), newId("File")};
     dumpwriter::DumpFile dump;
     for (int i = 0; i < 2; ++i) {
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped[i])
-                        .integer(i)
-                        .obid(fileSystem.get()->id())
-                        .obid((i == 0 ? inner : outer).get()->id())
-                        .string(i == 0 ? "text" : "matrix")
-                        .integer(i == 0 ? 3 : 1)
-                        .obid(listId)
-                        .integer(i == 0 ? 3 : 1));
+        dump.record(testsupport::DescribedRow(&File_proxy::describeColumns)
+                        .set("c_id", dumped[i])
+                        .set("c_hasacl", i)
+                        .set("c_system", fileSystem.get()->id())
+                        .set("c_item", (i == 0 ? inner : outer).get()->id())
+                        .set("c_type", i == 0 ? "text" : "matrix")
+                        .set("c_class", i == 0 ? 3 : 1)
+                        .set("c_versionl", listId)
+                        .set("c_iscope", i == 0 ? 3 : 1)
+                        .dumpRecord());
     }
     ASSERT_TRUE(dump.writeTo(dir.file("file3.tbl")));
     run("COMMIT WORK");

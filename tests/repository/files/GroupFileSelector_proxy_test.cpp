@@ -6,6 +6,7 @@
 
 #include "repository/files/GroupFileSelector_proxy.h"
 #include "templates/AutoIndex.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
@@ -191,12 +192,13 @@ TEST_F(GroupFileSelectorTest, ADumpedTableRestoresAndReadsBack) {
     createSelectorTable("grpfisel5");
     const OBID dumped = otherRun(OBID::create("GroupFileSelector", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .obid(otherRun(version.get()->id()))
-                    .string("class")
-                    .integer(0x2 | 0x4)
-                    .string("cd std"));
+    dump.record(testsupport::DescribedRow(&GroupFileSelector_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_groupv", otherRun(version.get()->id()))
+                    .set("c_itemtype", "class")
+                    .set("c_decompflags", 0x2 | 0x4)
+                    .set("c_filetypes", "cd std")
+                    .dumpRecord());
     const GroupFileSelector read = restoredObject<GroupFileSelector_proxy>(dump, "grpfisel5", 5);
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.get()->tableName(), String("grpfisel5"));

@@ -6,6 +6,7 @@
 
 #include "repository/files/GroupFileLink_proxy.h"
 #include "repository/files/GroupGroupLink_proxy.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
@@ -155,14 +156,14 @@ TYPED_TEST(GroupLinkTest, ARowWithANilReferenceIsFatal) {
 
 TYPED_TEST(GroupLinkTest, ADumpedTableRestoresAndReadsBack) {
     const std::string table = std::string(TypeParam::kTable) + "5";
-    this->run("CREATE TABLE " + table + " (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), " +
-              TypeParam::kColumn + " VARCHAR(80))");
+    this->run(testsupport::DescribedRow::createTable(table, &TypeParam::Proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create(TypeParam::kClass, kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .obid(otherRun(this->version.get()->id()))
-                    .obid(otherRun(this->member.get()->id())));
+    dump.record(testsupport::DescribedRow(&TypeParam::Proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_groupv", otherRun(this->version.get()->id()))
+                    .set(TypeParam::kColumn, otherRun(this->member.get()->id()))
+                    .dumpRecord());
     const typename TypeParam::Handle read =
         this->template restoredObject<typename TypeParam::Proxy>(dump, table, 5);
     ASSERT_FALSE(read.isNull());

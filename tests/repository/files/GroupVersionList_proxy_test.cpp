@@ -287,7 +287,11 @@ TEST_F(GroupVersionListTest, ADumpedTableRestoresAndReadsBack) {
     run(testsupport::DescribedRow::createTable("groupvl5", &GroupVersionList_proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create("GroupVersionList", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(otherRun(group.get()->id())).integer(1));
+    dump.record(testsupport::DescribedRow(&GroupVersionList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_owner", otherRun(group.get()->id()))
+                    .set("c_hasncacl", 1)
+                    .dumpRecord());
     const GroupVersionList read = restoredObject<GroupVersionList_proxy>(dump, "groupvl5", 5);
     ASSERT_FALSE(read.isNull());
     OBID id = dumped;

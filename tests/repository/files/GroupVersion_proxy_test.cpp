@@ -180,20 +180,19 @@ TEST_F(GroupVersionRecordTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
     run(testsupport::DescribedRow::createTable("groupv5", &GroupVersion_proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create("GroupVersion", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .obid(otherRun(owner.get()->id()))
-                    .obid(OBID::nil())
-                    .string("2")
-                    .integer(2)
-                    .string("frozen")
-                    .string("owner")
-                    .string("owner")
-                    .integer(1000)
-                    .integer(2000)
-                    .integer(3000)
-                    .obid(otherRun(release.get()->id())));
+    dump.record(testsupport::DescribedRow(&GroupVersion_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_object", otherRun(owner.get()->id()))
+                    .set("c_versionnr", "2")
+                    .set("c_status", 2)
+                    .set("c_comments", "frozen")
+                    .set("c_creator", "owner")
+                    .set("c_updator", "owner")
+                    .set("c_createtime", 1000)
+                    .set("c_updatetime", 2000)
+                    .set("c_freezetime", 3000)
+                    .set("c_config", otherRun(release.get()->id()))
+                    .dumpRecord());
     const GroupVersion read = restoredObject<GroupVersion_proxy>(dump, "groupv5", 5);
     ASSERT_FALSE(read.isNull());
     OBID id = dumped;

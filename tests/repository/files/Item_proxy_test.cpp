@@ -8,6 +8,7 @@
 #include "repository/core/HandleAccess.h"
 #include "repository/core/ItemCalls.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 
 namespace itemtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -56,10 +57,20 @@ TEST_F(ItemRowTest, ADumpedItemTableIsRestoredAndItsRowsReadBackAsItems) {
     const OBID outer = newId("Item");
     const OBID inner = newId("Item");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(outer).string("Outer").string("Class").obid(OBID::nil())
-                    .obid(project.get()->id()).obid(newId("Item")));
-    dump.record(dumpwriter::DumpRecord().obid(inner).string("Inner").string("Attr").obid(outer)
-                    .obid(project.get()->id()).obid(OBID::nil()));
+    dump.record(testsupport::DescribedRow(&Item_proxy::describeColumns)
+                    .set("c_id", outer)
+                    .set("c_name", "Outer")
+                    .set("c_type", "Class")
+                    .set("c_project", project.get()->id())
+                    .set("c_aliased", newId("Item"))
+                    .dumpRecord());
+    dump.record(testsupport::DescribedRow(&Item_proxy::describeColumns)
+                    .set("c_id", inner)
+                    .set("c_name", "Inner")
+                    .set("c_type", "Attr")
+                    .set("c_qualifier", outer)
+                    .set("c_project", project.get()->id())
+                    .dumpRecord());
     dir.write("item12.tbl", dump.bytes());
     testing::internal::CaptureStdout();
     TableDump<Item_proxy> items(kProjectTableId);
