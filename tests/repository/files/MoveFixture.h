@@ -10,6 +10,7 @@
 #include "tests/repository/corporate/RowLayout.h"
 #include "tests/repository/files/ExternalFileVersionFixture.h"
 
+#include "repository/core/PropertyReferenceStore_proxy.h"
 #include "repository/files/FileList_proxy.h"
 #include "repository/files/FilePropertyReference_proxy.h"
 #include "repository/files/ItemPropertyReference_proxy.h"
@@ -336,7 +337,10 @@ protected:
     OBID itemPropertyReference(const SystemVersion& version, const char* name, const Handle& object, const Item& of) {
         const OBID id = newId("ItemPropertyReference");
         const OBID store = newId("PropertyReferenceStore");
-        run("INSERT INTO proprefst3 VALUES ('" + idText(store) + "', '" + idText(id) + "')");
+        run(testsupport::DescribedRow(&PropertyReferenceStore_proxy::describeColumns)
+                .set("c_id", store)
+                .set("c_propref", id)
+                .insert("proprefst3"));
         run(testsupport::DescribedRow(&ItemPropertyReference_proxy::describeColumns)
                 .set("c_id", id)
                 .set("c_name", name)
