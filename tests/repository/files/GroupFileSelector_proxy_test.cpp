@@ -43,9 +43,7 @@ protected:
     }
 
     void createSelectorTable(const std::string& table) {
-        run("CREATE TABLE " + table +
-            " (c_id VARCHAR(80) PRIMARY KEY, c_groupv VARCHAR(80), c_itemtype VARCHAR(254), "
-            "c_decompflags INTEGER, c_filetypes_t SMALLINT, c_filetypes_s LONG VARCHAR)");
+        run(testsupport::DescribedRow::createTable(table, &GroupFileSelector_proxy::describeColumns));
     }
 
     // A new selector of the fixture's group version, not yet stored.
