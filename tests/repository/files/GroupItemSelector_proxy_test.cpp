@@ -6,6 +6,7 @@
 
 #include "repository/files/GroupItemSelector_proxy.h"
 #include "templates/AutoIndex2.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 namespace groupstest {
@@ -158,12 +159,13 @@ TEST_F(GroupItemSelectorTest, ADumpedTableRestoresAndReadsBack) {
     createSelectorTable("grpitsel5");
     const OBID dumped = otherRun(OBID::create("GroupItemSelector", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .obid(otherRun(version.get()->id()))
-                    .string("std")
-                    .string("module")
-                    .shortValue(-1));
+    dump.record(testsupport::DescribedRow(&GroupItemSelector_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_groupv", otherRun(version.get()->id()))
+                    .set("c_filetype", "std")
+                    .set("c_itemtype", "module")
+                    .set("c_qualified", -1)
+                    .dumpRecord());
     const GroupItemSelector read = restoredObject<GroupItemSelector_proxy>(dump, "grpitsel5", 5);
     ASSERT_FALSE(read.isNull());
     EXPECT_EQ(read.get()->tableName(), String("grpitsel5"));

@@ -84,7 +84,11 @@ TEST_F(GroupListTest, ADumpedTableRestoresAndReadsBack) {
     run(testsupport::DescribedRow::createTable("groupl5", &GroupList_proxy::describeColumns));
     const OBID dumped = otherRun(OBID::create("GroupList", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(otherRun(groupSystem.get()->id())).integer(1));
+    dump.record(testsupport::DescribedRow(&GroupList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_owner", otherRun(groupSystem.get()->id()))
+                    .set("c_hasncacl", 1)
+                    .dumpRecord());
     const GroupList read = restoredObject<GroupList_proxy>(dump, "groupl5", 5);
     ASSERT_FALSE(read.isNull());
     OBID id = dumped;
