@@ -51,7 +51,11 @@ TEST_F(ProjectListTest, ARestoredRowLoadsAsTheCorporatesList) {
     OBID owner = corpProxy->id();
     owner.implemId = 0x00050001u;
     dumpwriter::DumpFile file;
-    file.record(dumpwriter::DumpRecord().obid(dumped).integer(1).obid(owner).integer(0));
+    file.record(testsupport::DescribedRow(&ProjectList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_hasacl", 1)
+                    .set("c_owner", owner)
+                    .dumpRecord());
     ASSERT_TRUE(file.writeTo(dir.file("projectl0.tbl")));
     run("DELETE FROM projectl0");
     run("COMMIT WORK");
