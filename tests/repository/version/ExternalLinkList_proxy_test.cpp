@@ -4,6 +4,7 @@
 // load, a repeated insert, removal without destruction, the read check on every reading
 // answer, a list that cannot be loaded, and the members read again after the cache is cleared.
 #include "ExternalLinkFixture.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include "convert/TableDump.h"
@@ -56,17 +57,20 @@ TEST_F(ExternalLinkListProxyTest, DumpedTablesRestoreAndTheListLoadsItsLinksFrom
     };
     const OBID listId = otherRun(newId("ExternalLinkList"));
     dumpwriter::DumpFile lists;
-    lists.record(dumpwriter::DumpRecord().obid(listId).integer(0).obid(otherRun(version->id())).integer(0));
+    lists.record(testsupport::DescribedRow(&ExternalLinkList_proxy::describeColumns)
+                     .set("c_id", listId)
+                     .set("c_owner", otherRun(version->id()))
+                     .dumpRecord());
     ASSERT_TRUE(lists.writeTo(dir.file("extlinkl7.tbl")));
     dumpwriter::DumpFile links;
     for (const char* name : {"b", "a"}) {
-        links.record(dumpwriter::DumpRecord()
-                         .obid(otherRun(newId("ExternalLink")))
-                         .integer(0)
-                         .string(name)
-                         .string("doc")
-                         .obid(otherRun(version->id()))
-                         .string(std::string("/d/") + name + ".txt"));
+        links.record(testsupport::DescribedRow(&ExternalLink_proxy::describeColumns)
+                         .set("c_id", otherRun(newId("ExternalLink")))
+                         .set("c_name", name)
+                         .set("c_type", "doc")
+                         .set("c_systemv", otherRun(version->id()))
+                         .set("c_path", std::string("/d/") + name + ".txt")
+                         .dumpRecord());
     }
     ASSERT_TRUE(links.writeTo(dir.file("extlink7.tbl")));
     run("COMMIT WORK");

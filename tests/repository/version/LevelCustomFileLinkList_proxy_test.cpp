@@ -104,7 +104,10 @@ TEST_F(LevelCustomFileLinkListTest, ADumpedTableRestoresAndReadsBackWithItsMembe
     owner.implemId = 0x00050001u;
     run("DELETE FROM lvlcflinkl3");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(owner).integer(0));
+    dump.record(testsupport::DescribedRow(&LevelCustomFileLinkList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_owner", owner)
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("lvlcflinkl3.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -195,7 +195,11 @@ protected:
     OBID restoredList(const char* className, const std::string& table) {
         const OBID dumped = newId(className);
         dumpwriter::DumpFile dump;
-        dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(documentVersion.get()->id()).integer(1));
+        dump.record(testsupport::DescribedRow(&Proxy::describeColumns)
+                        .set("c_id", dumped)
+                        .set("c_owner", documentVersion.get()->id())
+                        .set("c_hasncacl", 1)
+                        .dumpRecord());
         EXPECT_TRUE(dump.writeTo(dir.file(table + ".tbl")));
         run("DELETE FROM " + table);
         run("COMMIT WORK");

@@ -125,7 +125,11 @@ TEST_F(SystemCorporateLinkListTest, ADumpedTableRestoresAndReadsBackWithItsLinks
     OBID owner = systemVersion.get()->id();
     owner.implemId = 0x00050001u;
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(owner).integer(1));
+    dump.record(testsupport::DescribedRow(&SystemCorporateLinkList_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_owner", owner)
+                    .set("c_hasncacl", 1)
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("syscplinkl7.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

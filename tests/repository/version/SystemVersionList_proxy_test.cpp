@@ -53,7 +53,11 @@ protected:
     List* restored() {
         const OBID dumped = newId("SystemVersionList");
         dumpwriter::DumpFile dump;
-        dump.record(dumpwriter::DumpRecord().obid(dumped).integer(0).obid(system.get()->id()).integer(1));
+        dump.record(testsupport::DescribedRow(&List::describeColumns)
+                        .set("c_id", dumped)
+                        .set("c_owner", system.get()->id())
+                        .set("c_hasncacl", 1)
+                        .dumpRecord());
         EXPECT_TRUE(dump.writeTo(dir.file("systemvl3.tbl")));
         testing::internal::CaptureStdout();
         int result = -1;
