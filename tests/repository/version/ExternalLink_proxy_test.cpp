@@ -4,6 +4,7 @@
 // version may not change, a failed write, a rename re-filing the link in its list, a rename
 // with the current name, a name kept with its blanks, and a rename onto another link refused.
 #include "ExternalLinkFixture.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include "convert/TableDump.h"
@@ -62,13 +63,13 @@ TEST_F(ExternalLinkProxyTest, ADumpedTableRestoresAndReadsBackThroughFromRow) {
     };
     const OBID dumped = otherRun(newId("ExternalLink"));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped)
-                    .integer(0)
-                    .string("manual")
-                    .string("pdf")
-                    .obid(otherRun(version->id()))
-                    .string("/docs/manual.pdf"));
+    dump.record(testsupport::DescribedRow(&ExternalLink_proxy::describeColumns)
+                    .set("c_id", dumped)
+                    .set("c_name", "manual")
+                    .set("c_type", "pdf")
+                    .set("c_systemv", otherRun(version->id()))
+                    .set("c_path", "/docs/manual.pdf")
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("extlink7.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

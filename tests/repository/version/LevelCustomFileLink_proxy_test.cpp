@@ -87,12 +87,12 @@ TEST_F(LevelCustomFileLinkTest, ADumpedTableRestoresAndReadsBackRowByRow) {
     const CustomFileVersion versions[] = {first, second};
     dumpwriter::DumpFile dump;
     for (int i = 0; i < 2; ++i) {
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped[i])
-                        .integer(0)
-                        .obid(otherRun(phaseProxy->id()))
-                        .obid(otherRun(versions[i].get()->customFile().get()->id()))
-                        .obid(otherRun(versions[i].get()->id())));
+        dump.record(testsupport::DescribedRow(&LevelCustomFileLink_proxy::describeColumns)
+                        .set("c_id", dumped[i])
+                        .set("c_levelv", otherRun(phaseProxy->id()))
+                        .set("c_customf", otherRun(versions[i].get()->customFile().get()->id()))
+                        .set("c_customfv", otherRun(versions[i].get()->id()))
+                        .dumpRecord());
     }
     ASSERT_TRUE(dump.writeTo(dir.file("lvlcflink3.tbl")));
     run("COMMIT WORK");

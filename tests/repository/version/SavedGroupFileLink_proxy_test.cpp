@@ -182,8 +182,13 @@ TEST_F(SavedGroupFileLinkTest, ADumpedTableRestoresAndReadsBackIntoLinks) {
     const OBID firstLink = otherRun(OBID::create("SavedGroupFileLink", kRunImplemId, 5));
     const OBID secondLink = otherRun(OBID::create("SavedGroupFileLink", kRunImplemId, 5));
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord().obid(firstLink).obid(otherRun(version.get()->id())).obid(otherRun(first.get()->id())));
-    dump.record(dumpwriter::DumpRecord().obid(secondLink).obid(otherRun(version.get()->id())).obid(otherRun(second.get()->id())));
+    for (const auto& link : {std::make_pair(firstLink, first), std::make_pair(secondLink, second)}) {
+        dump.record(testsupport::DescribedRow(&SavedGroupFileLink_proxy::describeColumns)
+                        .set("c_id", link.first)
+                        .set("c_svdgrpv", otherRun(version.get()->id()))
+                        .set("c_filev", otherRun(link.second.get()->id()))
+                        .dumpRecord());
+    }
     ASSERT_TRUE(dump.writeTo(dir.file("sgrfilink5.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -10,6 +10,7 @@
 #include "repository/files/ItemSaver.h"
 #include "repository/version/SystemSavedGroups.h"
 #include "support/DumpWriter.h"
+#include "tests/support/DescribedRow.h"
 #include "tests/support/SourceSelection.h"
 
 #include <string>
@@ -75,13 +76,11 @@ TEST_F(SavedGroupProxyTest, ADumpedTableRestoresAndItsSavedGroupAnswersItsSystem
     };
     const OBID restored = newId("SavedGroup");
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(otherRun(restored))
-                    .integer(0)
-                    .obid(otherRun(systemD->id()))
-                    .string("Restored")
-                    .obid(OBID::nil())
-                    .obid(OBID::nil()));
+    dump.record(testsupport::DescribedRow(&SavedGroup_proxy::describeColumns)
+                    .set("c_id", otherRun(restored))
+                    .set("c_system", otherRun(systemD->id()))
+                    .set("c_name", "Restored")
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("svdgrp7.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

@@ -118,11 +118,12 @@ TEST_F(SystemCorporateLinkTest, ADumpedTableRestoresUnchangedAndReadsBackRowByRo
                            otherRun(OBID::create("SystemCorporateLink", kRunImplemId, kProjectId))};
     dumpwriter::DumpFile dump;
     for (int i = 0; i < 2; ++i) {
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped[i])
-                        .integer(i)
-                        .obid(otherRun(systemVersion.get()->id()))
-                        .obid(otherRun(versions[static_cast<std::size_t>(i)].get()->id())));
+        dump.record(testsupport::DescribedRow(&SystemCorporateLink_proxy::describeColumns)
+                        .set("c_id", dumped[i])
+                        .set("c_hasacl", i)
+                        .set("c_systemv", otherRun(systemVersion.get()->id()))
+                        .set("c_crpgrpv", otherRun(versions[static_cast<std::size_t>(i)].get()->id()))
+                        .dumpRecord());
     }
     ASSERT_TRUE(dump.writeTo(dir.file("syscplink7.tbl")));
     run("COMMIT WORK");

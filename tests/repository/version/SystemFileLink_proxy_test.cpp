@@ -9,6 +9,7 @@
 #include "repository/version/SystemFileLink_proxy.h"
 #include "support/DumpWriter.h"
 #include "templates/AutoIndex.h"
+#include "tests/support/DescribedRow.h"
 
 namespace systemtest {
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -85,13 +86,14 @@ TEST_F(SystemFileLinkTest, ADumpedTableRestoresUnchangedAndReadsBackThroughFromR
     const File files[] = {file, other};
     dumpwriter::DumpFile dump;
     for (int i = 0; i < 2; ++i) {
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped[i])
-                        .integer(i)
-                        .integer(i + 1)
-                        .obid(documentVersion.get()->id())
-                        .obid(files[i].get()->id())
-                        .obid(versions[i].get()->id()));
+        dump.record(testsupport::DescribedRow(&SystemFileLink_proxy::describeColumns)
+                        .set("c_id", dumped[i])
+                        .set("c_hasacl", i)
+                        .set("c_status", i + 1)
+                        .set("c_systemv", documentVersion.get()->id())
+                        .set("c_file", files[i].get()->id())
+                        .set("c_filev", versions[i].get()->id())
+                        .dumpRecord());
     }
     ASSERT_TRUE(dump.writeTo(dir.file("sysfilink3.tbl")));
     run("COMMIT WORK");

@@ -372,26 +372,25 @@ TEST_F(SystemFileReferenceTest, IsLinkedInAsksTheContextsPhaseVersionsSystemVers
 TEST_F(SystemFileReferenceTest, ADumpedTableRestoresUnchangedAndReadsBackThroughFromRow) {
     const OBID dumped[] = {newId("SystemFileReference"), newId("SystemFileReference")};
     dumpwriter::DumpFile dump;
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped[0])
-                    .integer(0)
-                    .string("spec")
-                    .string("doc")
-                    .obid(documentVersion.get()->id())
-                    .shortValue(1)
-                    .obid(OBID::nil())
-                    .obid(file.get()->id())
-                    .obid(OBID::nil()));
-    dump.record(dumpwriter::DumpRecord()
-                    .obid(dumped[1])
-                    .integer(1)
-                    .string("plan")
-                    .string("doc")
-                    .obid(documentVersion.get()->id())
-                    .shortValue(2)
-                    .obid(context.get()->id())
-                    .obid(other.get()->id())
-                    .obid(otherVersion.get()->id()));
+    dump.record(testsupport::DescribedRow(&SystemFileReference_proxy::describeColumns)
+                    .set("c_id", dumped[0])
+                    .set("c_name", "spec")
+                    .set("c_type", "doc")
+                    .set("c_systemv", documentVersion.get()->id())
+                    .set("c_status", 1)
+                    .set("c_reffile", file.get()->id())
+                    .dumpRecord());
+    dump.record(testsupport::DescribedRow(&SystemFileReference_proxy::describeColumns)
+                    .set("c_id", dumped[1])
+                    .set("c_hasacl", 1)
+                    .set("c_name", "plan")
+                    .set("c_type", "doc")
+                    .set("c_systemv", documentVersion.get()->id())
+                    .set("c_status", 2)
+                    .set("c_configv", context.get()->id())
+                    .set("c_reffile", other.get()->id())
+                    .set("c_reffilev", otherVersion.get()->id())
+                    .dumpRecord());
     ASSERT_TRUE(dump.writeTo(dir.file("sysfiref3.tbl")));
     run("COMMIT WORK");
     testing::internal::CaptureStdout();

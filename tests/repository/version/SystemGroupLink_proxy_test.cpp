@@ -73,13 +73,13 @@ TEST_F(SystemGroupLinkTest, ADumpedTableRestoresUnchangedAndReadsBackThroughFrom
     const GroupVersion versions[] = {groupVersion, otherGroupVersion};
     dumpwriter::DumpFile dump;
     for (int i = 0; i < 2; ++i) {
-        dump.record(dumpwriter::DumpRecord()
-                        .obid(dumped[i])
-                        .integer(0)
-                        .integer(7 + i)
-                        .obid(documentVersion.get()->id())
-                        .obid(groups[i].get()->id())
-                        .obid(versions[i].get()->id()));
+        dump.record(testsupport::DescribedRow(&SystemGroupLink_proxy::describeColumns)
+                        .set("c_id", dumped[i])
+                        .set("c_status", 7 + i)
+                        .set("c_systemv", documentVersion.get()->id())
+                        .set("c_group", groups[i].get()->id())
+                        .set("c_groupv", versions[i].get()->id())
+                        .dumpRecord());
     }
     ASSERT_TRUE(dump.writeTo(dir.file("sysgrlink3.tbl")));
     run("COMMIT WORK");
