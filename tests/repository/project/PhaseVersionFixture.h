@@ -16,6 +16,7 @@
 
 #include "repository/core/SystemKeyCalls.h"
 #include "repository/files/Item_proxy.h"
+#include "repository/project/ConfigPhaseLink_proxy.h"
 #include "repository/project/PhaseSystemLinkList_proxy.h"
 #include "repository/project/PhaseSystemLink_proxy.h"
 #include "repository/project/PhaseVersion_proxy.h"
@@ -280,8 +281,13 @@ protected:
     // A "cnfphlink7" row of configVersion selecting phaseVersion.
     OBID selects(const ConfigVersion& configVersion, const PhaseVersion& phaseVersion) {
         const OBID link = OBID::create("ConfigPhaseLink", kRunImplemId, kProjectTable);
-        run("INSERT INTO cnfphlink7 VALUES ('" + idText(link) + "', 0, 1, '" + idText(handleId(configVersion)) +
-            "', '" + idText(handleId(phase)) + "', '" + idText(handleId(phaseVersion)) + "')");
+        run(testsupport::DescribedRow(&ConfigPhaseLink_proxy::describeColumns)
+                .set("c_id", link)
+                .set("c_status", 1)
+                .set("c_configv", handleId(configVersion))
+                .set("c_phase", handleId(phase))
+                .set("c_phasev", handleId(phaseVersion))
+                .insert("cnfphlink7"));
         run("COMMIT WORK");
         return link;
     }
