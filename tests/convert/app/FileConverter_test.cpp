@@ -12,6 +12,7 @@
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
 #include "tests/support/DirectoryTree.h"
+#include "tests/support/FolderSwap.h"
 #include "support/VersionStoreWriter.h"
 
 #include <gtest/gtest.h>
@@ -445,24 +446,12 @@ TEST_F(GuardedConverterTest, AHistoryFolderLeadingOutsideIsRefusedAndNothingIsWr
 
 // What the seam below swaps: the history directory moved aside inside the tree and a link to
 // the outside put in its place, just before the first change through a door.
-struct HistorySwap {
-    std::string folder;
-    std::string outside;
-    bool done = false;
-};
-
-HistorySwap& historySwap() {
-    static HistorySwap swap;
+testsupport::FolderSwap& historySwap() {
+    static testsupport::FolderSwap swap;
     return swap;
 }
 
-void swapTheHistoryDirectoryOnce(const TreeDoor&) {
-    HistorySwap& swap = historySwap();
-    if (swap.done) return;
-    swap.done = true;
-    fs::rename(swap.folder, swap.folder + ".swapped");
-    fs::create_symlink(swap.outside, swap.folder);
-}
+void swapTheHistoryDirectoryOnce(const TreeDoor&) { historySwap().once(); }
 
 // The history directory swapped for a link to elsewhere while a version is stored (between the
 // reach of the folder and the making of the compressed history in it): the version lands in the
@@ -475,7 +464,7 @@ TEST_F(GuardedConverterTest, AHistoryFolderSwappedForALinkWhileAVersionIsStoredG
     historyWith(second.objectId(), "second\n");
     fs::create_directories(elsewhere.file("moved"));
     const auto outside = testsupport::treeOf(elsewhere.path());
-    historySwap() = HistorySwap{historyDir(), elsewhere.file("moved")};
+    historySwap() = testsupport::FolderSwap{historyDir(), elsewhere.file("moved")};
     TreeDoor::setBeforeChange(&swapTheHistoryDirectoryOnce);
     const int stored = convert(first.objectId());
     TreeDoor::setBeforeChange(nullptr);

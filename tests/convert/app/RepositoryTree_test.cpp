@@ -4,6 +4,7 @@
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
+#include "tests/support/FolderSwap.h"
 #include "tests/support/TempDir.h"
 
 #include "base/ExceptionHandler.h"
@@ -420,30 +421,18 @@ TEST_F(RepositoryTreeTest, TheRepositoryDirectoryIsTheOneOpenedAtTheStart) {
 
 // What the seam below swaps: a folder moved aside inside the tree, a link to the outside put
 // in its place, just before the first change through a door.
-struct FolderSwap {
-    std::string folder;
-    std::string outside;
-    bool done = false;
-};
-
-FolderSwap& folderSwap() {
-    static FolderSwap swap;
+testsupport::FolderSwap& folderSwap() {
+    static testsupport::FolderSwap swap;
     return swap;
 }
 
-void swapTheFolderOnce(const TreeDoor&) {
-    FolderSwap& swap = folderSwap();
-    if (swap.done) return;
-    swap.done = true;
-    fs::rename(swap.folder, swap.folder + ".swapped");
-    fs::create_symlink(swap.outside, swap.folder);
-}
+void swapTheFolderOnce(const TreeDoor&) { folderSwap().once(); }
 
 // The folder swapped for a link between its reach and the writes in it: they land in the folder
 // reached, nothing outside; the next reach of the folder refuses it.
 TEST_F(RepositoryTreeTest, AFolderSwappedForALinkAfterItsReachTakesNoWriteOutside) {
     const std::string history = root() + "/proj/BACKUP";
-    folderSwap() = FolderSwap{history, outside() + "/elsewhere"};
+    folderSwap() = testsupport::FolderSwap{history, outside() + "/elsewhere"};
     TreeFolder folder;
     ASSERT_EQ(RepositoryTree::reach(String(history.c_str()), folder), RepositoryTree::Reach::kReached);
     TreeDoor::setBeforeChange(&swapTheFolderOnce);

@@ -6,6 +6,7 @@
 
 #include "base/Message.h"
 #include "database/Database.h"
+#include "tests/support/FolderSwap.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,23 +27,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // The project folder the seam below swaps for a link to the target, once.
-struct ProjectSwap {
-    std::string folder;
-    std::string target;
-    bool done = false;
-};
-
-ProjectSwap& projectSwap() {
-    static ProjectSwap state;
-    return state;
+testsupport::FolderSwap& projectSwap() {
+    static testsupport::FolderSwap swap;
+    return swap;
 }
 
 void swapTheProjectForALink(const char* name) {
-    ProjectSwap& swap = projectSwap();
-    if (swap.done || fs::path(swap.folder).filename() != name) return;
-    swap.done = true;
-    if (::rename(swap.folder.c_str(), (swap.folder + ".aside").c_str()) != 0) return;
-    if (::symlink(swap.target.c_str(), swap.folder.c_str()) != 0) swap.done = false;
+    if (fs::path(projectSwap().folder).filename() == name) projectSwap().once();
 }
 
 // The account nobody's rights on a folder elsewhere that it may not write into would refuse it:
@@ -65,7 +56,7 @@ TEST(RunTargetsTest, AProjectFolderSwappedForALinkBeforeItIsOpenedIsNotFollowed)
     // The catalogue read before any message is made.
     const Message load(ERROR, 195143);
     const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
-    projectSwap() = ProjectSwap{dir.file("acme/proj"), dir.file("elsewhere")};
+    projectSwap() = testsupport::FolderSwap{dir.file("acme/proj"), dir.file("elsewhere")};
     RunTargets::setBeforeProjectOpened(&swapTheProjectForALink);
     const pid_t child = ::fork();
     if (child == 0) {
