@@ -104,11 +104,13 @@ int checkDatabaseName(const String& databaseName) {
 }
 
 // Whether an entry is at path, a link that leads nowhere included: 1, 0, or -1 after the
-// system error of a look that failed.
+// system error of a look that failed (which FileStatus counts as an entry, so its messages tell
+// the failure).
 int entryAt(const String& path) {
     const int before = errors().count();
-    if (FileStatus(path, FileStatus::Links::Describe).exists != 0) return 1;
-    return errors().count() > before ? -1 : 0;
+    const FileStatus status(path, FileStatus::Links::Describe);
+    if (errors().count() > before) return -1;
+    return status.exists != 0 ? 1 : 0;
 }
 
 int checkDatabaseFile(const Database& database) {

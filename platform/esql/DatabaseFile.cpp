@@ -202,9 +202,10 @@ private:
     }
 
     // A building file that no dbinit holds is removed (unless another took its name
-    // meanwhile); one that another holds is in use.
+    // meanwhile); one that another holds is in use. The open never waits (a FIFO at the name
+    // is refused as no regular file, not waited on for a writer).
     bool removeLeftover(std::string& error) {
-        const int fd = open(path_.real.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = open(path_.real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) return true;
             error = systemError("cannot open", path_.shown);

@@ -1,6 +1,8 @@
 // Tests of the last step of a database's creation, through its seams: the complete building
 // file is put on disk before it gets the database's name, and it takes that name by a link that
-// replaces nothing, so that a database that appears at the name meanwhile stays as it was.
+// replaces nothing, so that a database that appears at the name meanwhile stays as it was;
+// and what the creation and the open refuse before they start: a name that cannot be looked at,
+// a link at the database's name, a building name that is no regular file.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,6 +112,64 @@ TEST_F(DatabaseFileTest, APathThatNamesAFolderIsNoDatabaseFile) {
         EXPECT_EQ(error, "cannot create '" + path + "': " + std::strerror(EISDIR));
     }
     EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
+}
+
+// A database name the system refuses to look at (one character longer than a name may be) is
+// refused under its own name, never under the building file's.
+TEST_F(DatabaseFileTest, ANameThatCannotBeLookedAtIsRefusedAsItWasGiven) {
+    const std::string path = dir.file(std::string(NAME_MAX + 1, 'n'));
+    std::string error;
+    EXPECT_FALSE(esql::createDatabaseFile(path, kPageSize, kStartPassword, error));
+    EXPECT_EQ(error, "cannot create '" + path + "': " + std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
+}
+
+// Only a link at the database's own name is refused before the open; any other kind of entry
+// there is left for the engine's open to refuse.
+TEST_F(DatabaseFileTest, OnlyALinkAtTheDatabasesNameIsRefusedBeforeTheOpen) {
+    ASSERT_EQ(::mkdir(dir.file("folder.db").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.db").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("folder.db", dir.file("link.db").c_str()), 0);
+    for (const char* name : {"folder.db", "fifo.db"}) {
+        SCOPED_TRACE(name);
+        std::string real;
+        std::string error;
+        EXPECT_TRUE(esql::openableDatabasePath(dir.file(name), real, error)) << error;
+        EXPECT_EQ(error, "");
+    }
+    std::string real;
+    std::string error;
+    EXPECT_FALSE(esql::openableDatabasePath(dir.file("link.db"), real, error));
+    EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+}
+
+// What is left at the building name and is no regular file (a folder, a FIFO) fails the creation
+// with that reason, at once, and stays; nothing is made. The creation runs in a child process
+// that an alarm ends should it wait on the FIFO.
+TEST_F(DatabaseFileTest, ABuildingNameThatIsNoRegularFileFailsTheCreationAtOnce) {
+    constexpr unsigned kAlarmSeconds = 20;
+    const std::string building = database + ".dbinit";
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "a folder" : "a FIFO");
+        ASSERT_EQ(folder ? ::mkdir(building.c_str(), 0700) : ::mkfifo(building.c_str(), 0600), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::alarm(kAlarmSeconds);
+            std::string error;
+            const bool created = create(error);
+            ::_exit(!created && error == "'" + building + "' is not a regular file" ? 0 : 1);
+        }
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << " (1: another outcome; ended by SIGALRM: the open waited)";
+        EXPECT_EQ(inodeOf(database), 0u);
+        struct stat left;
+        ASSERT_EQ(::lstat(building.c_str(), &left), 0);
+        EXPECT_EQ(folder ? S_ISDIR(left.st_mode) : S_ISFIFO(left.st_mode), true);
+        ASSERT_EQ(folder ? ::rmdir(building.c_str()) : ::unlink(building.c_str()), 0);
+    }
 }
 
 }  // namespace

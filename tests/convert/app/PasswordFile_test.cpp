@@ -1,11 +1,13 @@
 // Tests of the password file's reading: the first line without its LF or CR LF, at most the
 // prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
-// anything but a regular file refused, a FIFO without waiting for a writer; links followed.
+// anything but a regular file refused, a FIFO without waiting for a writer; links followed;
+// standard input read no further than its first line end.
 #include "convert/app/PasswordFile.h"
 
 #include "base/ExceptionHandler.h"
 #include "tests/support/TempDir.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +116,26 @@ TEST_F(PasswordFileTest, OnlyARegularFileIsReadALinkToOneIncluded) {
     }
     EXPECT_EQ(PasswordFile::read(String(dir.file("missing").c_str()), password), -1);
     EXPECT_EQ(numbers(), std::vector<int>{195131});
+}
+
+// Standard input is read up to its first line end and no further: a writer that keeps the pipe
+// open after the line would make a read past it wait for good. The pipe here does not block, so
+// that such a read fails (EAGAIN) at once instead of waiting.
+TEST_F(PasswordFileTest, StandardInputIsReadNoFurtherThanItsFirstLineEnd) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    const std::string line = "secret\n";
+    ASSERT_EQ(::write(ends[1], line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    const int keptInput = ::dup(STDIN_FILENO);
+    ASSERT_GE(keptInput, 0);
+    ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+    std::string password;
+    const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
+    ::dup2(keptInput, STDIN_FILENO);
+    for (const int fd : {keptInput, ends[0], ends[1]}) ::close(fd);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(password, "secret");
+    EXPECT_EQ(numbers(), std::vector<int>());
 }
 
 }  // namespace

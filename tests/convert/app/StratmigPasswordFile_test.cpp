@@ -4,7 +4,8 @@
 // needed); a file others may read or write, an unusable line and a second channel are refused
 // before anything is made. A password given with -P (or scrambled with -p) is overwritten in
 // the process's command line as soon as the options are parsed: a run paused in the middle
-// shows it neither in /proc/<pid>/cmdline nor in what the stand-in keeps of the run.
+// shows it neither in /proc/<pid>/cmdline nor in what the stand-in keeps of the run, and the
+// ORB's saved copy of the arguments shows neither. Names after "--" stay names.
 //
 // The paused run writes standard error into a pipe of one page that the test stops reading at
 // a line: it cannot write more than a page beyond it, and a run with many 6.1 files to delete
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -290,6 +292,39 @@ TEST_F(StratmigPasswordFileTest, ThePasswordsOfTheCommandLineAreHiddenOnceTheOpt
     EXPECT_NE(kept.find(" hidden"), std::string::npos) << "no definition of the run: " << kept;
     EXPECT_EQ(kept.find(plain), std::string::npos) << kept;
     EXPECT_EQ(kept.find(crypted), std::string::npos) << kept;
+}
+
+// The program built with the test seams (tests/convert/app/stratmig/StratmigSeams.cpp).
+std::string seamed() { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/stratmig_seamed"; }
+
+// The ORB's saved copy of the arguments, which the services are sent, shows neither password
+// once the options are parsed: here at the end of a run that a missing repository ends after
+// the parse.
+TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
+    const std::string plain = "Plain-Secret-43";
+    const std::string crypted = scramble("Crypted-Secret-44").chars();
+    const ProgramResult run = testsupport::runProgram(
+        {seamed(), services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(), "-p", crypted, "-P", plain, "saved",
+         dir.file("missing")},
+        {"STRATMIG_SEAM_SAVED_ARGUMENTS=1"});
+    EXPECT_EQ(run.status, 1) << run.errors;
+    const std::string hidden = " -p " + std::string(crypted.size(), '*') + " -P " + std::string(plain.size(), '*') +
+                               " saved " + dir.file("missing") + "\n";
+    EXPECT_NE(run.errors.find("stratmig seams: saved arguments: "), std::string::npos) << run.errors;
+    EXPECT_NE(run.errors.find(hidden), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(plain), std::string::npos) << run.errors;
+    EXPECT_EQ(run.errors.find(crypted), std::string::npos) << run.errors;
+}
+
+// The names after "--" stay where they are when --password-file is taken out before it.
+TEST_F(StratmigPasswordFileTest, TheNamesAfterTheEndOfTheOptionsStay) {
+    writeSample();
+    const std::string file = passwordFile("secret", std::string(kSecret) + "\n", 0600);
+    const ProgramResult run = testsupport::runProgram({stratmig(), services.brokerPortArgument(), kOrbTimeout, "-d",
+                                                       dir.path(), "--password-file", file, "--", "ended",
+                                                       repository()});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_TRUE(accepts(databaseFile("ended"), kSecret));
 }
 
 }  // namespace

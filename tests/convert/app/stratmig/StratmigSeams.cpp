@@ -6,10 +6,14 @@
 //                                "stratmig seams: N module files read by windows";
 //   STRATMIG_SEAM_THROW_AT=n     the first allocation of at least n bytes through operator new
 //                                throws std::bad_alloc, as when memory runs out; every other
-//                                one is served.
+//                                one is served;
+//   STRATMIG_SEAM_SAVED_ARGUMENTS=1  at the end the program says on standard error the ORB's
+//                                saved copy of its arguments (orb/ORB_open.h), which the services
+//                                are sent: "stratmig seams: saved arguments: A B ...".
 // Under the sanitizers no limit of the process's memory makes an allocation throw (their
 // allocator ends the process instead), so the allocation is failed here.
 #include "convert/ModuleReader.h"
+#include "orb/ORB_open.h"
 
 #include <atomic>
 #include <cstddef>
@@ -48,6 +52,16 @@ void sayWindowedFiles() {
     std::atexit(&sayWindowedFiles);
     return true;
 }();
+
+void saySavedArguments() {
+    std::fputs("stratmig seams: saved arguments:", stderr);
+    char** saved = ORB_argv();
+    for (int i = 0; saved != nullptr && i < ORB_argc(); ++i) std::fprintf(stderr, " %s", saved[i]);
+    std::fputs("\n", stderr);
+}
+
+[[maybe_unused]] const bool savedArgumentsSaid =
+    std::getenv("STRATMIG_SEAM_SAVED_ARGUMENTS") != nullptr && std::atexit(&saySavedArguments) == 0;
 
 }  // namespace
 
