@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -176,6 +177,48 @@ TEST_F(TreeDoorTest, ALeftoverGoneBeforeItsRemovalIsNoFailure) {
         EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
     }
     EXPECT_TRUE(pushed().empty());
+}
+
+// Puts a file at the name at the third change of a make: after the leftover's removal, just
+// before the file is made again.
+void putAFileBeforeTheSecondOpen(const TreeDoor& door) {
+    if (++changesSeen() == 3) {
+        const int put = ::open(door.path().fullName(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(put, 0);
+        ::close(put);
+    }
+}
+
+// The file that cannot be made after the leftover went is a failure to make it, whatever made
+// the second open fail.
+TEST_F(TreeDoorTest, ASecondOpenThatFailsAfterTheLeftoverWentIsNoFileMade) {
+    TreeDoor::setBeforeChange(&putAFileBeforeTheSecondOpen);
+    dir.write("tree/name", "left over\n");
+    changesSeen() = 0;
+    int error = 0;
+    EXPECT_EQ(make(tree(true).entry("name"), "new\n", error), TreeDoor::Made::kNotCreated);
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(changesSeen(), 3);
+    EXPECT_EQ(TempDir::read(inTree("name")), "");
+}
+
+// An open that fails for another reason than a taken name (here no descriptor left) leaves what
+// lies at the name as it is: only a name that is taken is looked at and cleared.
+TEST_F(TreeDoorTest, AnOpenThatFailsForAnotherReasonLeavesTheFileAtTheName) {
+    dir.write("tree/name", "left over\n");
+    const TreeFolder reached = tree(true);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit none = saved;
+    none.rlim_cur = 0;  // no descriptor can be opened
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+    const TreeDoor::Made made = reached.entry("name").make(0644);
+    const int error = errno;
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(made.descriptor, -1);
+    EXPECT_EQ(made.failure, TreeDoor::Made::kNotCreated);
+    EXPECT_EQ(error, EMFILE);
+    EXPECT_EQ(TempDir::read(inTree("name")), "left over\n");
 }
 
 TEST_F(TreeDoorTest, AFolderAtTheNameIsNoLeftover) {

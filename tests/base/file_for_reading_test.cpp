@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -115,6 +117,53 @@ TEST_F(FileForReadingTest, APathThatCannotBeOpenedGivesTheOpensErrorAndNoReport)
     FileForReading below((file + "/below").c_str());
     EXPECT_EQ(below.error(), ENOTDIR);
     EXPECT_EQ(stack().count(), 0);
+}
+
+// The first block device of /dev, or "" when the system shows none.
+std::string blockDevice() {
+    const char* const folder = "/dev";
+    DIR* entries = ::opendir(folder);
+    if (entries == nullptr) return std::string();
+    std::string found;
+    for (const dirent* entry = ::readdir(entries); entry != nullptr && found.empty(); entry = ::readdir(entries)) {
+        const std::string path = std::string(folder) + "/" + entry->d_name;
+        struct stat status;
+        if (::lstat(path.c_str(), &status) == 0 && S_ISBLK(status.st_mode)) found = path;
+    }
+    ::closedir(entries);
+    return found;
+}
+
+// A link is judged by what it leads to, whether the open fails (a socket, a device the account
+// may not open) or not: a link that leads nowhere is a missing file, not a refused one.
+TEST_F(FileForReadingTest, ALinkIsJudgedByWhatItLeadsTo) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    const SpecialFile socket(testsupport::SpecialKind::socket, dir_.file("socket"));
+    ASSERT_TRUE(socket.made());
+    const std::string device = blockDevice();
+    const struct {
+        const char* what;
+        std::string target;
+        int error;
+        const char* kind;
+    } cases[] = {
+        {"a link that leads nowhere", dir_.file("nothing"), ENOENT, nullptr},
+        {"a link to a socket", socket.path(), EINVAL, "socket"},
+        {"a link to a block device", device, EINVAL, "device"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.target.empty()) continue;  // no block device to be seen here
+        stack().clear();
+        const std::string link = dir_.file("link");
+        ::unlink(link.c_str());
+        ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+        FileForReading file(link.c_str());
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(file.error(), c.error);
+        EXPECT_STREQ(file.refusedKind() ? file.refusedKind() : "(none)", c.kind ? c.kind : "(none)");
+        EXPECT_EQ(stack().count(), c.kind ? 1 : 0);
+    }
 }
 
 }  // namespace

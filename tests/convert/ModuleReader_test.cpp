@@ -5,6 +5,7 @@
 #include "convert/ModuleReader.h"
 
 #include "base/ExceptionHandler.h"
+#include "convert/RecordFile.h"
 #include "tests/convert/FscTestRun.h"
 #include "tests/convert/HistoryFixture.h"
 #include "tests/convert/TextEdits.h"
@@ -58,7 +59,7 @@ protected:
                                                  String(spec.c_str()), shown.c_str(), text);
         EXPECT_EQ(::access(shown.c_str(), F_OK), -1) << "the shown file was written";
         if (status != 0) {
-            EXPECT_EQ(text, "");
+            EXPECT_TRUE(text.empty()) << text.size() << " bytes of a failed extraction kept";
             return "(failed)" + ::testing::PrintToString(fsctest::errorMessages());
         }
         return text;
@@ -142,12 +143,20 @@ TEST_F(ModuleReaderTest, AModuleThatCannotBeReadFailsWithTheProgramsMessages) {
     fsctest::writeModule(store_, "nosource", history.bytes(), "");
     ::unlink(store_.file("nosource.s").c_str());
     fsctest::writeModule(store_, "good", history.bytes(), "B 2\ntext\n");
+    // An older edit that copies more lines than the source holds: it fails after more lines
+    // were written than one window of the output holds.
+    HistoryFixture cut;
+    cut.edit({"B 1", HistoryFixture::id(), "C 99999 1 0", "T x", "E 1 1 0"});
+    cut.edit(fsctest::latestEditLines(2));
+    std::string longSource = "B 2\n";
+    while (longSource.size() < 4 * static_cast<std::size_t>(RecordFile::kWindowSize)) longSource += "a line of the source\n";
+    fsctest::writeModule(store_, "cut", cut.bytes(), longSource);
     struct Case {
         const char* module;
         const char* spec;
     };
     const Case cases[] = {{"missing", "1"}, {"bad", "2"}, {"nosource", "2"}, {"good", "3"}, {"good", "vnone"},
-                          {"a/b", "1"}};
+                          {"a/b", "1"}, {"cut", "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.spec);
         const std::string expected = programExtract(c.module, c.spec);

@@ -240,7 +240,7 @@ TEST_F(QueuedHistoryTest, AnEditNameThatIsNoPlainFileNameIsNoWorkingFile) {
 }
 
 TEST_F(QueuedHistoryTest, UnnamedEditsAndNamesOfNoVersionKeepNothing) {
-    writeHistory(object, EditHistory().edit("").edit("x\n", "").edit("y\n", "release").edit("z\n", "vbbb"));
+    writeHistory(object, EditHistory().edit("").edit("x\n", "").edit("y\n", "release").edit("v\n", "v").edit("z\n", "vbbb"));
     queue("bbb");
     EXPECT_EQ(removeAll(), removingHistory());
     EXPECT_EQ(joined(pushedSince(0)), "");
@@ -315,6 +315,7 @@ TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideByNowIsNotDeleted) {
     testsupport::TempDir elsewhere;
     ASSERT_EQ(::mkdir(elsewhere.file("moved").c_str(), 0755), 0);
     const std::string kept = elsewhere.write("moved/x.e", "6.1\n");
+    const std::string keptToo = elsewhere.write("moved/x.s", "6.1\n");
     const std::string other = existing("other");
     struct Root {
         explicit Root(const std::string& path) { RepositoryTree::setRoot(String(path.c_str())); }
@@ -325,11 +326,27 @@ TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideByNowIsNotDeleted) {
     ASSERT_EQ(::rmdir(dir.file("moved").c_str()), 0);
     ASSERT_EQ(::symlink(elsewhere.file("moved").c_str(), dir.file("moved").c_str()), 0);
     files.add(pathOf("moved/x.e"));
+    files.add(pathOf("moved/x.s"));
     files.add(pathOf("other"));
     EXPECT_EQ(removeAll(), removing(other));
     EXPECT_EQ(testsupport::TempDir::read(kept), "6.1\n");
+    EXPECT_EQ(testsupport::TempDir::read(keptToo), "6.1\n");
     EXPECT_FALSE(pathExists(other));
-    EXPECT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_EQ(joined(pushedSince(0)), "195080") << "the folder refused once for both its files";
+}
+
+// A file whose folder is gone is reported as missing; nothing of that name goes in the folder
+// whose files went just before it.
+TEST_F(OldFilesTest, AFileOfAFolderThatIsGoneTouchesNoOtherFolder) {
+    std::filesystem::create_directories(dir.file("a"));
+    const std::string listed = existing("a/y");
+    const std::string sameName = existing("a/x");
+    files.add(pathOf("a/y"));
+    files.add(pathOf("gone/x"));
+    EXPECT_EQ(removeAll(), removing(listed) + removing(dir.file("gone/x")));
+    EXPECT_FALSE(pathExists(listed));
+    EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
 }
 
 TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {

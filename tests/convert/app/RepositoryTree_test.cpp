@@ -231,6 +231,11 @@ TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
     }
     fs::remove_all(first);
     link(outside() + "/elsewhere", first);
+    // The oldest of the 256 kept still stands on its verdict, swapped or not.
+    const std::string oldestKept = root() + "/objects/o0";
+    fs::remove_all(oldestKept);
+    link(outside() + "/elsewhere", oldestKept);
+    EXPECT_EQ(check(oldestKept), 0) << "256 accepted folders are kept, not 255";
     EXPECT_EQ(check(first), -1);
     EXPECT_EQ(check(root() + "/moved"), -1);
     EXPECT_EQ(check(root() + "/objects/o255"), 0);
