@@ -396,6 +396,13 @@ private:
     mode_t kept_;
 };
 
+// The descriptors of this process.
+long openDescriptors() {
+    long count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
 TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
     // The tree's owners, ids no account has; another pair for one file of it.
@@ -442,6 +449,8 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
         {"a folder", &giving, "sub", nullptr, kTreeOwner, kTreeGroup, 0755, false},
         {"a file without an owner given", &keeping, "mine", "kept", 0, kTreeGroup, 0666, false},
     };
+    // What the door opens to give an owner, it closes.
+    const long descriptors = openDescriptors();
     for (const bool reached : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (reached ? ", reached" : ", by path"));
@@ -469,6 +478,7 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
             }
         }
     }
+    EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
     EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
     EXPECT_EQ(pushed(), std::vector<std::string>{});
 }
