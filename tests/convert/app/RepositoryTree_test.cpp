@@ -476,8 +476,10 @@ TEST_F(RepositoryTreeTest, AFileMadeInTheTreeRefusesALinkAtItsName) {
         const TreeDoor::Made made = folder.entry("waiting").make(0600);
         EXPECT_EQ(made.failure, TreeDoor::Made::kRefused);
         ASSERT_EQ(joined(pushedSince(0)), "195081");
-        EXPECT_NE(lastText().find("'" + at + "'"), std::string::npos) << lastText();
-        EXPECT_NE(lastText().find("'" + target + "'"), std::string::npos) << lastText();
+        // The whole text, the link's name first and then its target.
+        Message expected(ERROR, 195081);
+        expected << String(at.c_str()) << String(target.c_str());
+        EXPECT_EQ(lastText(), str(expected.text()));
         EXPECT_TRUE(fs::is_symlink(at));
     }
     EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
