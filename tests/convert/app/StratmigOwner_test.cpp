@@ -2,7 +2,8 @@
 // and folder it makes there with the owner and group of the file it replaces, or else of the
 // folder it is made in, with no set-id, sticky or world-writable bit; an account that cannot
 // give them (not root) is told so by one warning naming the tree as given and its owner, and
-// the run converts.
+// the run converts, what it writes then keeping the modes of the files it replaces. Whether the
+// owners are given goes by the account the run acts as, not by its real one.
 #include "tests/convert/app/StratmigRun.h"
 #include "tests/convert/app/UnprivilegedAccount.h"
 
@@ -106,8 +107,10 @@ TEST_F(StratmigOwnerTest, RootConvertingAnotherAccountsTreeGivesWhatItMakesTheTr
 
 TEST_F(StratmigOwnerTest, AnAccountThatCannotGiveTheTreesOwnersIsToldOnceAndTheRunConverts) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give the test's tree to an account that is not the run's";
-    writeSample();
+    const SampleManifest manifest = writeSample();
     const std::string repo = repository();
+    const std::string phases = corporatePhasesFile(manifest, repo);
+    ASSERT_FALSE(phases.empty());
     Unprivileged account;
     const std::string unusable = account.prepare(dir.path(), repo);
     if (!unusable.empty()) GTEST_SKIP() << unusable;
@@ -134,6 +137,44 @@ TEST_F(StratmigOwnerTest, AnAccountThatCannotGiveTheTreesOwnersIsToldOnceAndTheR
     for (const std::string& each : linesOf(run.errors)) told += each.find("[195147]") != std::string::npos ? 1 : 0;
     EXPECT_EQ(told, 1) << run.errors;
     EXPECT_TRUE(hasLine(run.errors, line)) << line << "\n" << run.errors;
+    // Once the system refused an owner, what the run writes is its account's, with the mode of
+    // the file it replaces: nothing masked as for an owner given.
+    struct stat replaced;
+    ASSERT_EQ(::lstat(phases.c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, kOpenFileMode) << std::oct << replaced.st_mode;
+}
+
+// The owner is kept by the account the run acts as, not by the one that started it: root
+// acting for another real account (as a set-uid install or a switch of the effective account
+// leaves it) still gives the tree's owners to what it makes, though the real account is the
+// tree's owner.
+TEST_F(StratmigOwnerTest, TheAccountTheRunActsAsDecidesWhetherTheTreesOwnersAreGiven) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act for another real account";
+    const std::string setpriv = onPath("setpriv");
+    if (setpriv.empty()) GTEST_SKIP() << "no setpriv";
+    // The edit-history program checks its storage folders with the real account's rights: it
+    // must reach the tree through the test's directory.
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+    writeSample();
+    const std::string repo = repository();
+    ASSERT_TRUE(giveTree(repo, kTreeOwner, kTreeGroup, kOpenFolderMode, kOpenFileMode));
+    const std::map<std::string, Entry> before = entriesUnder(repo);
+
+    std::vector<std::string> words{setpriv, "--ruid=" + std::to_string(kTreeOwner)};
+    for (const std::string& word : conversion("actsas", repo)) words.push_back(word);
+    const ProgramResult run = testsupport::runProgram(words);
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+
+    int made = 0;
+    for (const auto& [path, entry] : entriesUnder(repo)) {
+        if (before.count(path) != 0) continue;
+        SCOPED_TRACE(path);
+        ++made;
+        EXPECT_EQ(entry.owner, kTreeOwner);
+        EXPECT_EQ(entry.group, kTreeGroup);
+    }
+    EXPECT_GT(made, 0);
 }
 
 }  // namespace
