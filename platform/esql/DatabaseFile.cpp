@@ -36,6 +36,8 @@ constexpr int kBitsPerByte = 8;
 // The seams of the publish step (setPublishSeamsForTests).
 DatabaseSync publishSync = nullptr;
 BeforeDatabaseLink beforePublishLink = nullptr;
+// The seam between the building file's creation and its lock (setBeforeBuildingLockedForTests).
+BeforeBuildingLocked beforeBuildingLocked = nullptr;
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
@@ -147,6 +149,7 @@ public:
         for (int attempt = 0; attempt < kBuildAttempts; ++attempt) {
             fd_ = open(path_.real.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kDatabaseFileMode);
             if (fd_ >= 0) {
+                if (beforeBuildingLocked != nullptr) beforeBuildingLocked(path_.real);
                 if (flock(fd_, LOCK_EX | LOCK_NB) == 0 && names(fd_)) return true;
                 close(fd_);
                 fd_ = -1;
@@ -250,6 +253,10 @@ bool resolve(const std::string& path, FilePath& file) {
 void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink) {
     publishSync = sync;
     beforePublishLink = beforeLink;
+}
+
+void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook) {
+    beforeBuildingLocked = hook;
 }
 
 bool isValidPageSize(int pageSize) {

@@ -55,4 +55,9 @@ using DatabaseSync = int (*)(int descriptor);
 using BeforeDatabaseLink = void (*)(const std::string& building, const std::string& database);
 void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink);
 
+// For tests only: called with the building file's real path between its creation and its lock,
+// the moment at which another dbinit may take it for a leftover (none when null). One thread.
+using BeforeBuildingLocked = void (*)(const std::string& building);
+void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook);
+
 }  // namespace esql

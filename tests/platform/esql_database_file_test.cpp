@@ -2,7 +2,8 @@
 // file is put on disk before it gets the database's name, and it takes that name by a link that
 // replaces nothing, so that a database that appears at the name meanwhile stays as it was;
 // and what the creation and the open refuse before they start: a name that cannot be looked at,
-// a link at the database's name, a building name that is no regular file.
+// a link at the database's name, a building name that is no regular file; and what a failed
+// sync and another dbinit at the building name leave.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <limits.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,13 +64,45 @@ void beforeLink(const std::string& building, const std::string& database) {
     if (!seen.appearing.empty()) std::ofstream(database) << seen.appearing;
 }
 
+// A sync that fails as a disk that cannot write.
+int failingSync(int) {
+    errno = EIO;
+    return -1;
+}
+
+// Another dbinit's work at the building name, between this one's creation and its lock: it took
+// the new, unlocked file for a leftover, removed it and holds its own file there (once).
+struct OtherDbinit {
+    std::string bytes;       // what its file holds
+    int locked = -1;         // its file, open and locked
+};
+
+OtherDbinit& otherDbinit() {
+    static OtherDbinit other;
+    return other;
+}
+
+void anotherTakesTheBuildingName(const std::string& building) {
+    OtherDbinit& other = otherDbinit();
+    if (other.locked >= 0) return;
+    ::unlink(building.c_str());
+    std::ofstream(building) << other.bytes;
+    other.locked = ::open(building.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other.locked >= 0) ::flock(other.locked, LOCK_EX);
+}
+
 class DatabaseFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
         publishing() = Publishing();
         esql::setPublishSeamsForTests(&recordSync, &beforeLink);
     }
-    void TearDown() override { esql::setPublishSeamsForTests(nullptr, nullptr); }
+    void TearDown() override {
+        esql::setPublishSeamsForTests(nullptr, nullptr);
+        esql::setBeforeBuildingLockedForTests(nullptr);
+        if (otherDbinit().locked >= 0) ::close(otherDbinit().locked);
+        otherDbinit() = OtherDbinit();
+    }
 
     bool create(std::string& error) { return esql::createDatabaseFile(database, kPageSize, kStartPassword, error); }
 
@@ -94,6 +129,32 @@ TEST_F(DatabaseFileTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
     EXPECT_NE(error.find("'" + database + "' already exists"), std::string::npos) << error;
     EXPECT_EQ(testsupport::TempDir::read(database), "another database\n");
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+}
+
+// A building file that cannot be put on disk fails the creation with the system's reason, and
+// goes with its companions: nothing is left at either name.
+TEST_F(DatabaseFileTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
+    esql::setPublishSeamsForTests(&failingSync, &beforeLink);
+    std::string error;
+    EXPECT_FALSE(create(error));
+    EXPECT_EQ(error, "cannot write '" + database + ".dbinit': " + std::strerror(EIO));
+    for (const char* suffix : {"", ".dbinit", ".dbinit-wal", ".dbinit-shm", ".dbinit-journal"}) {
+        EXPECT_EQ(inodeOf(database + suffix), 0u) << suffix;
+    }
+}
+
+// Another dbinit that takes the building name between this one's creation and its lock keeps
+// it: this one finds the name no longer its file's, and fails as for a creation at work,
+// without touching the other's file.
+TEST_F(DatabaseFileTest, ABuildingNameTakenByAnotherBeforeTheLockIsLeftToIt) {
+    otherDbinit().bytes = "another dbinit's file\n";
+    esql::setBeforeBuildingLockedForTests(&anotherTakesTheBuildingName);
+    std::string error;
+    EXPECT_FALSE(create(error));
+    ASSERT_GE(otherDbinit().locked, 0) << "the seam was not reached";
+    EXPECT_EQ(error, "another dbinit is creating this database (it holds '" + database + ".dbinit')");
+    EXPECT_EQ(testsupport::TempDir::read(database + ".dbinit"), otherDbinit().bytes);
+    EXPECT_EQ(inodeOf(database), 0u);
 }
 
 // A path whose last name is no file's (empty, "." or "..") names a folder: it is refused as one,

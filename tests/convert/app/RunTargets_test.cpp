@@ -2,8 +2,8 @@
 // repository directory, seen to be a folder when the entries were read and swapped for a link
 // before it is opened, is not followed, so that a folder elsewhere is never judged as one the
 // run writes into. Besides: a history folder that is a link is not judged by where it leads; a
-// folder that cannot be checked, or a companion file that cannot be looked at, is named with the
-// system's reason.
+// folder that cannot be checked, or a companion file or a repository directory that cannot be
+// looked at, is named with the system's reason.
 #include "convert/app/RunTargets.h"
 
 #include "base/ExceptionHandler.h"
@@ -155,6 +155,23 @@ TEST(RunTargetsTest, ACompanionThatCannotBeLookedAtIsNoCompanionLeft) {
     EXPECT_EQ(RunTargets::check(database, String(dir.file("acme").c_str())), -1);
     EXPECT_FALSE(ExceptionHandler::instance().contains(195146));
     EXPECT_FALSE(ExceptionHandler::instance().contains(195123));
+    ASSERT_EQ(stackNumbers().size(), 2u);
+    EXPECT_EQ(stackNumbers()[1], 11015);
+    EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(std::strerror(ENAMETOOLONG)),
+              std::string::npos)
+        << ExceptionHandler::instance().at(0).text().chars();
+    ExceptionHandler::instance().clear();
+}
+
+// A repository directory whose look fails (its name one too long) is named under the system's
+// reason alone: the run cannot tell whether it is there, so it never says there is none.
+TEST(RunTargetsTest, ARepositoryDirectoryThatCannotBeLookedAtIsNotCalledMissing) {
+    testsupport::TempDir dir;
+    const std::string repository = dir.file(std::string(NAME_MAX + 1, 'r'));
+    const Database database(String(), String(), String(dir.path().c_str()), String("new"), String(), String());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(RunTargets::check(database, String(repository.c_str())), -1);
+    EXPECT_FALSE(ExceptionHandler::instance().contains(195120));
     ASSERT_EQ(stackNumbers().size(), 2u);
     EXPECT_EQ(stackNumbers()[1], 11015);
     EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(std::strerror(ENAMETOOLONG)),
