@@ -89,7 +89,6 @@ protected:
     }
 
     std::string databases() const { return dir.file("databases"); }
-    std::string eraser() const { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase"; }
 
     // The program on words (after the broker's port, the stand-in's unless another is given,
     // and the time-out), on a terminal, through the words of through when given. When it asks
@@ -134,7 +133,7 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
     };
     const auto exists = [&](const std::string& file) {
         return "ERROR [195123]: The database file '" + file + "' exists already, and a conversion makes a new "
-               "database: give another database name, or erase the old database first with " + eraser() + " '" +
+               "database: give another database name, or erase the old database first with " + dberase() + " '" +
                file + "' (it asks before it erases).";
     };
     const auto leftBeside = [](const std::string& file, const std::string& database) {

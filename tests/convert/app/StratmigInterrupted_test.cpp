@@ -144,10 +144,7 @@ TEST_F(StratmigTest, AWaitingFileThatCannotBePutInPlaceEndsTheRunWithOneAndDelet
 
     // The cause mended and the database erased, the next run converts.
     locked.release();
-    ASSERT_EQ(testsupport::runProgram({std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase", "-y",
-                                       databaseFile("placed")})
-                  .status,
-              0);
+    ASSERT_EQ(testsupport::runProgram({dberase(), "-y", databaseFile("placed")}).status, 0);
     const ProgramResult again = convert("placed", repository());
     ASSERT_EQ(again.status, 0) << again.output << again.errors;
     EXPECT_EQ(testsupport::TempDir::read(phases.path), phases.converted);
@@ -226,8 +223,7 @@ protected:
     // The database of a killed run erased with dberase -y and the conversion run again into
     // it: status 0, the files deleted, and the tree and rows of the uninterrupted run.
     void convertAgain(const std::string& database, const std::vector<std::string>& deleted) {
-        const ProgramResult erased = testsupport::runProgram(
-            {std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase", "-y", databaseFile(database)});
+        const ProgramResult erased = testsupport::runProgram({dberase(), "-y", databaseFile(database)});
         ASSERT_EQ(erased.status, 0) << erased.output << erased.errors;
         const ProgramResult again = convert(database, repository());
         ASSERT_EQ(again.status, 0) << again.output << again.errors;

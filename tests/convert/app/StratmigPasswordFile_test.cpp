@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -294,9 +293,6 @@ TEST_F(StratmigPasswordFileTest, ThePasswordsOfTheCommandLineAreHiddenOnceTheOpt
     EXPECT_EQ(kept.find(crypted), std::string::npos) << kept;
 }
 
-// The program built with the test seams (tests/convert/app/stratmig/StratmigSeams.cpp).
-std::string seamed() { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/stratmig_seamed"; }
-
 // The ORB's saved copy of the arguments, which the services are sent, shows neither password
 // once the options are parsed: here at the end of a run that a missing repository ends after
 // the parse.
@@ -304,8 +300,8 @@ TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
     const std::string plain = "Plain-Secret-43";
     const std::string crypted = scramble("Crypted-Secret-44").chars();
     const ProgramResult run = testsupport::runProgram(
-        {seamed(), services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(), "-p", crypted, "-P", plain, "saved",
-         dir.file("missing")},
+        {stratmigSeamed(), services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(), "-p", crypted, "-P", plain,
+         "saved", dir.file("missing")},
         {"STRATMIG_SEAM_SAVED_ARGUMENTS=1"});
     EXPECT_EQ(run.status, 1) << run.errors;
     const std::string hidden = " -p " + std::string(crypted.size(), '*') + " -P " + std::string(plain.size(), '*') +

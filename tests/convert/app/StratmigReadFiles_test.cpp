@@ -78,8 +78,6 @@ std::string changedEntries(const std::map<std::string, std::string>& before,
     return changed;
 }
 
-std::string seamed() { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/stratmig_seamed"; }
-
 std::string listingFile(const std::string& name) {
     return std::string(std::getenv("STRATMIG_SOURCE_DIR")) + "/tests/convert/app/listing/" + name + ".listing";
 }
@@ -195,7 +193,7 @@ TEST_F(StratmigReadFilesTest, ASourceFileBeyondWhatTheFormatsAddressEndsTheRunWi
 // Every history read by its windows rather than held whole: the same rows and files as the
 // committed listing of the sample, byte for byte.
 TEST_F(StratmigReadFilesTest, HistoriesReadByTheirWindowsConvertAsWhenHeldWhole) {
-    const ProgramResult run = watchedRun(seamed(), "sample", {"STRATMIG_SEAM_HOLD_LIMIT=1"});
+    const ProgramResult run = watchedRun(stratmigSeamed(), "sample", {"STRATMIG_SEAM_HOLD_LIMIT=1"});
     ASSERT_EQ(run.status, 0) << run.output << run.errors;
     static const std::regex windowed("stratmig seams: ([0-9]+) module files read by windows");
     std::smatch found;
@@ -215,7 +213,7 @@ TEST_F(StratmigReadFilesTest, MemoryThatRunsOutEndsTheRunWithItsMessage) {
     std::string lines;
     while (lines.size() < 8u * 1024 * 1024) lines += "Analysis/Design of phase " + std::to_string(lines.size()) + "\n";
     std::ofstream(phases, std::ios::binary | std::ios::trunc) << lines;
-    const ProgramResult run = watchedRun(seamed(), "memory", {"STRATMIG_SEAM_THROW_AT=4194304"});
+    const ProgramResult run = watchedRun(stratmigSeamed(), "memory", {"STRATMIG_SEAM_THROW_AT=4194304"});
     expectFailedWithTreeKept(run, "memory ran out");
     EXPECT_NE(run.errors.find("The run ran out of memory and ends here."), std::string::npos) << run.errors;
 }

@@ -49,7 +49,14 @@ constexpr int kBannerEmptyLines = 4;
 // How long a call of the program's ORB may wait for its reply.
 constexpr char kOrbTimeout[] = "-ZQ_orb_timeout=20000";
 
-inline std::string stratmig() { return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/stratmig"; }
+// A program of the build's bin folder.
+inline std::string builtProgram(const char* name) {
+    return std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/" + name;
+}
+inline std::string stratmig() { return builtProgram("stratmig"); }
+// The program built with the test seams (tests/convert/app/stratmig/StratmigSeams.cpp).
+inline std::string stratmigSeamed() { return builtProgram("stratmig_seamed"); }
+inline std::string dberase() { return builtProgram("dberase"); }
 
 // A UDP port on 127.0.0.1 that nothing listens on (it was free a moment ago).
 inline int unusedPort() {
@@ -228,7 +235,7 @@ inline bool namesDatabase(const ServerRecord& record, const std::string& databas
 // The line a failed run ends its error stack with once it made databaseFile: ERROR 195140
 // before the conversion was complete, 195141 after it, with the build's dberase.
 inline std::string leftDatabaseLine(const std::string& databaseFile, bool complete) {
-    const std::string eraser = std::string(std::getenv("STRATMIG_BINARY_DIR")) + "/bin/dberase";
+    const std::string eraser = dberase();
     const int number = complete ? 195141 : 195140;
     Message line(ERROR, number);
     line << String(databaseFile.c_str()) << String(eraser.c_str());
