@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include <limits.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>

@@ -43,41 +43,63 @@ void swapTheProjectForALink(const char* name) {
     if (fs::path(projectSwap().folder).filename() == name) projectSwap().once();
 }
 
-// The account nobody's rights on a folder elsewhere that it may not write into would refuse it:
-// the project swapped for a link to it is not followed, and the checks pass. Root runs the
-// checks in a child process as nobody, since root passes every mode.
-TEST(RunTargetsTest, AProjectFolderSwappedForALinkBeforeItIsOpenedIsNotFollowed) {
-    if (::geteuid() != 0) GTEST_SKIP() << "the checks run as nobody, which only root can switch to";
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
-    const uid_t uid = nobody->pw_uid;
-    const gid_t gid = nobody->pw_gid;
-    testsupport::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    for (const char* folder : {"db", "acme", "acme/DBDUMP", "acme/proj", "acme/proj/DBDUMP"}) {
-        fs::create_directories(dir.file(folder));
-        ASSERT_EQ(::chown(dir.file(folder).c_str(), uid, gid), 0) << folder;
+// The checks of the folders as the account nobody, on a repository directory "acme" with one
+// project and a database folder "db", all nobody's, beside a folder "elsewhere" of root's, of
+// mode 0755, that nobody may search, not write into. Root runs the checks in a child process as
+// nobody, since root passes every mode.
+class RunTargetsAsNobodyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "the checks run as nobody, which only root can switch to";
+        const passwd* nobody = ::getpwnam("nobody");
+        if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
+        uid_ = nobody->pw_uid;
+        gid_ = nobody->pw_gid;
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+        for (const char* folder : {"db", "acme", "acme/DBDUMP", "acme/proj", "acme/proj/DBDUMP"}) {
+            fs::create_directories(dir.file(folder));
+            ASSERT_EQ(::chown(dir.file(folder).c_str(), uid_, gid_), 0) << folder;
+        }
+        fs::create_directories(dir.file("elsewhere/DBDUMP"));
     }
-    // Root's, of mode 0755: nobody may search it, not write into it.
-    fs::create_directories(dir.file("elsewhere/DBDUMP"));
+
+    // How the child that ran the checks as nobody ended: 0 when they passed, 1 when they
+    // refused, 2 when it could not become nobody, 3 when held (if given) did not hold after the
+    // checks; -1 when it did not end normally.
+    int checkFoldersAsNobody(bool (*held)() = nullptr) const {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setegid(gid_) != 0 || ::seteuid(uid_) != 0) ::_exit(2);
+            const int checked = RunTargets::checkFolders(database, String(dir.file("acme").c_str()));
+            ::_exit(held != nullptr && !held() ? 3 : checked == 0 ? 0 : 1);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+        return WEXITSTATUS(status);
+    }
+
+    testsupport::TempDir dir;
     // The catalogue read before any message is made.
-    const Message load(ERROR, 195143);
-    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    const Message load{ERROR, 195143};
+    const Database database{String(), String(), String(dir.file("db").c_str()), String("new"), String(), String()};
+
+private:
+    uid_t uid_ = 0;
+    gid_t gid_ = 0;
+};
+
+bool theProjectWasSwapped() {
+    return projectSwap().done;
+}
+
+// Nobody's rights on the folder elsewhere would refuse it: the project swapped for a link to it
+// is not followed, and the checks pass.
+TEST_F(RunTargetsAsNobodyTest, AProjectFolderSwappedForALinkBeforeItIsOpenedIsNotFollowed) {
     projectSwap() = testsupport::FolderSwap{dir.file("acme/proj"), dir.file("elsewhere")};
     RunTargets::setBeforeProjectOpened(&swapTheProjectForALink);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const bool asNobody = ::setegid(gid) == 0 && ::seteuid(uid) == 0;
-        const int checked = RunTargets::checkFolders(database, String(dir.file("acme").c_str()));
-        const bool swapped = projectSwap().done;
-        ::_exit(!asNobody ? 2 : !swapped ? 3 : checked == 0 ? 0 : 1);
-    }
+    const int ended = checkFoldersAsNobody(&theProjectWasSwapped);
     RunTargets::setBeforeProjectOpened(nullptr);
-    ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not run as nobody, 3: no swap, 1: the link followed";
+    EXPECT_EQ(ended, 0) << "2: not run as nobody, 3: no swap, 1: the link followed";
     EXPECT_TRUE(fs::is_symlink(dir.file("acme/proj")));
 }
 
@@ -89,41 +111,22 @@ std::vector<int> stackNumbers() {
     return found;
 }
 
-// The checks of the folders, run in a child process as nobody: 0 when they passed, 1 when they
-// refused, 2 when the child could not become nobody; -1 when the child did not end normally.
-int checkFoldersAsNobody(const Database& database, const std::string& repositoryDir, uid_t uid, gid_t gid) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setegid(gid) != 0 || ::seteuid(uid) != 0) ::_exit(2);
-        ::_exit(RunTargets::checkFolders(database, String(repositoryDir.c_str())) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
+// The error stack holds the system's reason for error, then number, and nothing else.
+void expectTheSystemsReasonThen(int error, int number) {
+    ASSERT_EQ(stackNumbers().size(), 2u);
+    const std::string reason = ExceptionHandler::instance().at(0).text().chars();
+    EXPECT_NE(reason.find(std::strerror(error)), std::string::npos) << reason;
+    EXPECT_EQ(stackNumbers()[1], number);
 }
 
 // A history folder that is a link, the repository's or a project's, is not judged here (the
 // run refuses it when it reaches it): a link to a folder nobody may not write into lets the
 // checks pass.
-TEST(RunTargetsTest, AHistoryFolderThatIsALinkIsNotJudgedByWhereItLeads) {
-    if (::geteuid() != 0) GTEST_SKIP() << "the checks run as nobody, which only root can switch to";
-    const passwd* nobody = ::getpwnam("nobody");
-    if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
-    testsupport::TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
-    for (const char* folder : {"db", "acme", "acme/DBDUMP", "acme/proj", "acme/proj/DBDUMP"}) {
-        fs::create_directories(dir.file(folder));
-        ASSERT_EQ(::chown(dir.file(folder).c_str(), nobody->pw_uid, nobody->pw_gid), 0) << folder;
-    }
-    // Root's, of mode 0755: nobody may search it, not write into it.
-    fs::create_directories(dir.file("elsewhere"));
-    const Message load(ERROR, 195143);
-    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+TEST_F(RunTargetsAsNobodyTest, AHistoryFolderThatIsALinkIsNotJudgedByWhereItLeads) {
     for (const char* history : {"acme/BACKUP", "acme/proj/BACKUP"}) {
         SCOPED_TRACE(history);
         fs::create_directory_symlink(dir.file("elsewhere"), dir.file(history));
-        EXPECT_EQ(checkFoldersAsNobody(database, dir.file("acme"), nobody->pw_uid, nobody->pw_gid), 0)
-            << "1: the link's target judged, 2: not run as nobody";
+        EXPECT_EQ(checkFoldersAsNobody(), 0) << "1: the link's target judged, 2: not run as nobody";
         fs::remove(dir.file(history));
     }
 }
@@ -135,11 +138,7 @@ TEST(RunTargetsTest, AFolderThatCannotBeCheckedIsNamedUnderTheSystemsReason) {
     const Database database(String(), String(), String(dir.file("gone").c_str()), String("new"), String(), String());
     ExceptionHandler::instance().clear();
     EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), -1);
-    ASSERT_EQ(stackNumbers().size(), 2u);
-    EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(std::strerror(ENOENT)),
-              std::string::npos)
-        << ExceptionHandler::instance().at(0).text().chars();
-    EXPECT_EQ(stackNumbers()[1], 195145);
+    expectTheSystemsReasonThen(ENOENT, 195145);
     ExceptionHandler::instance().clear();
 }
 
@@ -155,11 +154,7 @@ TEST(RunTargetsTest, ACompanionThatCannotBeLookedAtIsNoCompanionLeft) {
     EXPECT_EQ(RunTargets::check(database, String(dir.file("acme").c_str())), -1);
     EXPECT_FALSE(ExceptionHandler::instance().contains(195146));
     EXPECT_FALSE(ExceptionHandler::instance().contains(195123));
-    ASSERT_EQ(stackNumbers().size(), 2u);
-    EXPECT_EQ(stackNumbers()[1], 11015);
-    EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(std::strerror(ENAMETOOLONG)),
-              std::string::npos)
-        << ExceptionHandler::instance().at(0).text().chars();
+    expectTheSystemsReasonThen(ENAMETOOLONG, 11015);
     ExceptionHandler::instance().clear();
 }
 
@@ -172,11 +167,7 @@ TEST(RunTargetsTest, ARepositoryDirectoryThatCannotBeLookedAtIsNotCalledMissing)
     ExceptionHandler::instance().clear();
     EXPECT_EQ(RunTargets::check(database, String(repository.c_str())), -1);
     EXPECT_FALSE(ExceptionHandler::instance().contains(195120));
-    ASSERT_EQ(stackNumbers().size(), 2u);
-    EXPECT_EQ(stackNumbers()[1], 11015);
-    EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(std::strerror(ENAMETOOLONG)),
-              std::string::npos)
-        << ExceptionHandler::instance().at(0).text().chars();
+    expectTheSystemsReasonThen(ENAMETOOLONG, 11015);
     ExceptionHandler::instance().clear();
 }
 
