@@ -1,9 +1,10 @@
 // The engine tools as the program runs them: dbinit makes a database file with 4096-byte
 // pages and the initial DBA password from the setting, never over an existing file and never
 // under its name before it is complete (a killed dbinit leaves nothing there); dberase
-// removes a database file and its companions, and nothing that is not a database. A folder
-// reached through links serves all three (dbinit, the connection, dberase), each naming the
-// path as given; a link at the database file's own name is followed by none of them.
+// removes a database file and its companions (when it asks first, only on a yes), and nothing
+// that is not a database. A folder reached through links serves all three (dbinit, the
+// connection, dberase), each naming the path as given; a link at the database file's own name
+// is followed by none of them.
 #include "platform/esql/SqlCode.h"
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
@@ -221,6 +222,27 @@ TEST_F(EngineToolsTest, DberaseRemovesTheFileAndItsCompanions) {
     for (const char* name : {"repo.db", "repo.db-journal", "repo.db-wal", "repo.db-shm"})
         EXPECT_FALSE(std::filesystem::exists(dir.file(name))) << name;
     EXPECT_TRUE(std::filesystem::exists(dir.file("other.db-wal")));
+}
+
+// Without -y dberase asks on standard input: only a "y" erases; an "n", or no answer before the
+// input ends, leaves the file and fails, so that a script that runs it does not go on.
+TEST_F(EngineToolsTest, DberaseErasesOnlyWhatItIsToldYesTo) {
+    const struct {
+        const char* answer;
+        bool erased;
+    } cases[] = {{"y\n", true}, {"n\n", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ASSERT_EQ(dbinit().status, 0);
+        const ProgramResult result =
+            runProgram({"sh", "-c", "printf '%s' \"$2\" | \"$0\" \"$1\"", toolPath("dberase"), database, c.answer});
+        EXPECT_EQ(result.status, c.erased ? 0 : 1) << result.errors;
+        EXPECT_EQ(std::filesystem::exists(database), !c.erased);
+        EXPECT_EQ(result.errors, c.erased ? "" : "dberase: '" + database + "' not erased\n");
+        EXPECT_EQ(result.output.find("Database '" + database + "' erased") != std::string::npos, c.erased)
+            << result.output;
+        if (!c.erased) std::filesystem::remove(database);
+    }
 }
 
 TEST_F(EngineToolsTest, DberaseLeavesWhatIsNoDatabaseOfTheEngine) {

@@ -3,7 +3,8 @@
 // replaces nothing, so that a database that appears at the name meanwhile stays as it was;
 // and what the creation and the open refuse before they start: a name that cannot be looked at,
 // a link at the database's name, a building name that is no regular file; and what a failed
-// sync and another dbinit at the building name leave.
+// sync and another dbinit at the building name leave, and what an erasure says of a companion it
+// cannot remove.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -202,6 +203,24 @@ TEST_F(DatabaseFileTest, OnlyALinkAtTheDatabasesNameIsRefusedBeforeTheOpen) {
     std::string error;
     EXPECT_FALSE(esql::openableDatabasePath(dir.file("link.db"), real, error));
     EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+    // Reached through a folder that is a link, the refusal names the path as given.
+    ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
+    const std::string given = dir.file("here/link.db");
+    EXPECT_FALSE(esql::openableDatabasePath(given, real, error));
+    EXPECT_EQ(error, "'" + given +
+                         "' is a symbolic link: a database file is never opened through a link at its own name");
+}
+
+// A companion that cannot be removed (a folder at its name) fails the erasure with its reason,
+// though the database file itself is gone.
+TEST_F(DatabaseFileTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
+    std::string error;
+    ASSERT_TRUE(create(error)) << error;
+    ASSERT_EQ(::mkdir((database + "-wal").c_str(), 0700), 0);
+    EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
+    EXPECT_EQ(error, "cannot remove '" + database + "-wal': " + std::strerror(EISDIR));
+    EXPECT_EQ(inodeOf(database), 0u);
+    EXPECT_EQ(::rmdir((database + "-wal").c_str()), 0);
 }
 
 // What is left at the building name and is no regular file (a folder, a FIFO) fails the creation

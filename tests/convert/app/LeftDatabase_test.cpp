@@ -1,7 +1,8 @@
 // Tests of the line a run prints at an end that passes by the driver's exit (a lower layer that
 // ends the process at once): once the database exists, ERROR 195140 while the conversion is not
-// complete and 195141 once it is; nothing when the driver's exit took the end. Each end is that
-// of a child process, whose standard error goes to a file of the test's own directory.
+// complete and 195141 once it is; nothing when the driver's exit took the end, nor before the
+// database was made. Each end is that of a child process, whose standard error goes to a file of
+// the test's own directory.
 #include "convert/app/LeftDatabase.h"
 
 #include "base/String.h"
@@ -27,6 +28,7 @@ constexpr int kFailureStatus = 1;
 
 struct ImmediateEnd {
     const char* name;
+    bool made;           // the corporate was restored: the database exists
     bool converted;      // the run had said the conversion was complete
     bool exitTaken;      // the driver's exit took the end before the process ended
     const char* number;  // the line expected on standard error, or none
@@ -34,9 +36,10 @@ struct ImmediateEnd {
 
 TEST(LeftDatabaseTest, AnEndThatPassesByTheDriversExitNamesTheFileAsTheRunLeftIt) {
     const ImmediateEnd cases[] = {
-        {"before the conversion was complete", false, false, "[195140]"},
-        {"after it", true, false, "[195141]"},
-        {"through the driver's exit", true, true, nullptr},
+        {"before the conversion was complete", true, false, false, "[195140]"},
+        {"after it", true, true, false, "[195141]"},
+        {"through the driver's exit", true, true, true, nullptr},
+        {"before the database was made", false, false, false, nullptr},
     };
     for (const ImmediateEnd& c : cases) {
         SCOPED_TRACE(c.name);
@@ -48,7 +51,7 @@ TEST(LeftDatabaseTest, AnEndThatPassesByTheDriversExitNamesTheFileAsTheRunLeftIt
             if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) ::_exit(2);
             theDatabase().setDirectory(String(dir.path().c_str()));
             theDatabase().setDatabaseName(String("acme"));
-            LeftDatabase::setRestored();
+            if (c.made) LeftDatabase::setRestored();
             LeftDatabase::watchImmediateEnds();
             if (c.converted) RunSignals::setConverted();
             if (c.exitTaken) LeftDatabase::nameAtExit(false, c.converted);

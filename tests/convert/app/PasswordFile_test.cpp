@@ -120,7 +120,8 @@ TEST_F(PasswordFileTest, OnlyARegularFileIsReadALinkToOneIncluded) {
 
 // Standard input is read up to its first line end and no further: a writer that keeps the pipe
 // open after the line would make a read past it wait for good. The pipe here does not block, so
-// that such a read fails (EAGAIN) at once instead of waiting.
+// that such a read fails (EAGAIN) at once instead of waiting. Standard input is the caller's: it
+// stays open on the same pipe after the read.
 TEST_F(PasswordFileTest, StandardInputIsReadNoFurtherThanItsFirstLineEnd) {
     int ends[2];
     ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
@@ -131,11 +132,17 @@ TEST_F(PasswordFileTest, StandardInputIsReadNoFurtherThanItsFirstLineEnd) {
     ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
     std::string password;
     const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
+    struct stat input {};
+    struct stat pipeEnd {};
+    const bool inputOpen = ::fstat(STDIN_FILENO, &input) == 0;
+    const bool pipeSeen = ::fstat(ends[0], &pipeEnd) == 0;
     ::dup2(keptInput, STDIN_FILENO);
     for (const int fd : {keptInput, ends[0], ends[1]}) ::close(fd);
     EXPECT_EQ(read, 0);
     EXPECT_EQ(password, "secret");
     EXPECT_EQ(numbers(), std::vector<int>());
+    ASSERT_TRUE(inputOpen && pipeSeen);
+    EXPECT_EQ(input.st_ino, pipeEnd.st_ino);
 }
 
 }  // namespace
