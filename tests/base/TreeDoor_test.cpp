@@ -321,25 +321,31 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
         std::function<int()> change;
         int result;
         std::vector<std::string> messages;
+        int error;  // the system error said first (a read-only file's as removeFile says it), 0 for none
     } cases[] = {
-        {"a read-only file removed", [&] { return reached.entry("read-only").removeFile(); }, -1, {"SYSERR", "11027"}},
-        {"a missing file removed", [&] { return reached.entry("none").removeFile(); }, -1, {"SYSERR", "11027"}},
-        {"a missing file removed, missing ignored", [&] { return reached.entry("none").removeFile(1); }, 0, {}},
+        {"a read-only file removed", [&] { return reached.entry("read-only").removeFile(); }, -1, {"SYSERR", "11027"},
+         EACCES},
+        {"a missing file removed", [&] { return reached.entry("none").removeFile(); }, -1, {"SYSERR", "11027"}, ENOENT},
+        {"a missing file removed, missing ignored", [&] { return reached.entry("none").removeFile(1); }, 0, {}, 0},
         {"a read-only file removed, missing ignored", [&] { return reached.entry("read-only").removeFile(1); }, -1,
-         {"SYSERR", "11027"}},
+         {"SYSERR", "11027"}, EACCES},
         {"a folder removed as a file, missing ignored", [&] { return reached.entry("sub").removeFile(1); }, -1,
-         {"SYSERR", "11027"}},
+         {"SYSERR", "11027"}, EISDIR},
         {"a missing file renamed", [&] { return reached.entry("none").renameTo(reached.entry("other")); }, -1,
-         {"SYSERR", "11028"}},
+         {"SYSERR", "11028"}, ENOENT},
         {"a folder made over a file", [&] { return reached.entry("read-only").makeDirectory(); }, -1,
-         {"SYSERR", "11022"}},
-        {"a missing folder removed", [&] { return reached.entry("none").removeDirectory(); }, -1, {"SYSERR", "11024"}},
+         {"SYSERR", "11022"}, EEXIST},
+        {"a missing folder removed", [&] { return reached.entry("none").removeDirectory(); }, -1, {"SYSERR", "11024"},
+         ENOENT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ExceptionHandler::instance().clear();
         EXPECT_EQ(c.change(), c.result);
         EXPECT_EQ(pushed(), c.messages);
+        if (c.error != 0 && ExceptionHandler::instance().count() > 0) {
+            EXPECT_EQ(ExceptionHandler::instance().at(0).number(), c.error);
+        }
     }
     EXPECT_EQ(TempDir::read(readOnly), "kept\n");
     ExceptionHandler::instance().clear();
@@ -350,13 +356,16 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     EXPECT_LT(renamed.find(inTree("none")), renamed.find(inTree("other"))) << "the old name first: " << renamed;
 }
 
-// A folder's mode is set on the folder at the name, never through a link there: a folder
-// elsewhere keeps its mode, and the refusal pushes the system's reason.
+// A folder's mode is set on the folder at the name, never through a link there nor on a file
+// there: a folder elsewhere and the file keep their modes, and the refusal pushes the system's
+// reason.
 TEST_F(TreeDoorTest, AFoldersModeIsSetThroughNoLinkAtItsName) {
     const std::string elsewhere = dir.file("elsewhere");
     fs::create_directories(elsewhere);
     ASSERT_EQ(::chmod(elsewhere.c_str(), 0700), 0);
     ASSERT_EQ(::symlink(elsewhere.c_str(), inTree("link").c_str()), 0);
+    const std::string file = dir.write("tree/file", "a file, no folder\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
     fs::create_directories(inTree("folder"));
     const auto modeOf = [](const std::string& path) {
         struct stat status;
@@ -372,6 +381,13 @@ TEST_F(TreeDoorTest, AFoldersModeIsSetThroughNoLinkAtItsName) {
         EXPECT_EQ(tree(reached).entry("link").setFolderMode(0755), -1);
         EXPECT_EQ(modeOf(elsewhere), 0700u);
         EXPECT_EQ(pushed(), std::vector<std::string>{"SYSERR"}) << "the system's reason said";
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(tree(reached).entry("file").setFolderMode(0755), -1);
+        EXPECT_EQ(modeOf(file), 0600u);
+        EXPECT_EQ(pushed(), std::vector<std::string>{"SYSERR"});
+        if (!pushed().empty()) {
+            EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ENOTDIR);
+        }
         ExceptionHandler::instance().clear();
     }
 }

@@ -302,12 +302,29 @@ TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatCannotBeResolvedFailsTheCheck
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
 }
 
+// A repository directory that resolves but cannot be opened as one (a link to a file) is named
+// as it was given, not by where it leads.
+TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatIsNoFolderIsNamedAsGiven) {
+    const std::string given = dir.file("given");
+    link(dir.write("plain", "no folder\n"), given);
+    RepositoryTree::setRoot(String(given.c_str()));
+    EXPECT_EQ(RepositoryTree::openRoot(), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ENOTDIR);
+    EXPECT_EQ(lastText().rfind("The folder '" + given + "' cannot be resolved", 0), 0u) << lastText();
+}
+
 TEST_F(RepositoryTreeTest, ADirectoryIsSyncedAndAMissingOneIsReported) {
     EXPECT_EQ(RepositoryTree::syncDirectory(String(root().c_str())), 0);
     EXPECT_EQ(joined(pushedSince(0)), "");
     EXPECT_EQ(RepositoryTree::syncDirectory(String((root() + "/none").c_str())), -1);
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195083");
     EXPECT_NE(lastText().find(root() + "/none"), std::string::npos) << lastText();
+    // A directory that leads out by now is refused, and so is not synced.
+    ExceptionHandler::instance().clear();
+    link(outside() + "/elsewhere", root() + "/moved");
+    EXPECT_EQ(RepositoryTree::syncDirectory(String((root() + "/moved").c_str())), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080");
 }
 
 // ---- the folders reached from the repository directory's descriptor ----
@@ -345,6 +362,25 @@ TEST_F(RepositoryTreeTest, AFolderIsReachedThroughTheLinksThatStayInside) {
         EXPECT_TRUE(folder.reached());
         EXPECT_EQ(inodeOf(folder), inodeOf(root() + "/proj/BACKUP"));
         EXPECT_EQ(std::string(folder.path().chars()), c.at + "/BACKUP");
+    }
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// A folder whose way ends at the repository directory itself, by a walk (an absolute link to it,
+// a climb out and back in): the folder reached is a descriptor of its own, and the repository
+// directory's stays open when that folder goes.
+TEST_F(RepositoryTreeTest, AFolderReachedAsTheRepositoryDirectoryItselfLeavesItsDescriptorOpen) {
+    link(root(), root() + "/top");
+    for (const std::string& asked : {root() + "/top", root() + "/../acme", root() + "/top/proj/.."}) {
+        SCOPED_TRACE(asked);
+        for (int time = 0; time < 2; ++time) {
+            TreeFolder folder;
+            ASSERT_EQ(RepositoryTree::reach(String(asked.c_str()), folder), RepositoryTree::Reach::kReached);
+            EXPECT_EQ(inodeOf(folder), inodeOf(root()));
+        }
+        TreeFolder below;
+        ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), below), RepositoryTree::Reach::kReached);
+        EXPECT_EQ(inodeOf(below), inodeOf(root() + "/proj"));
     }
     EXPECT_EQ(joined(pushedSince(0)), "");
 }

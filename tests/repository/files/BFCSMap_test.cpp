@@ -278,6 +278,38 @@ TEST_F(BFCSMapTest, InitWritesNothingIntoAnotherNameOfAFileAtTheMapsName) {
     EXPECT_EQ(read("outside"), "precious\n");
 }
 
+// A guard whose doors give what they make the owner of what it replaces (or of its folder).
+class OwnerGivingGuard : public TreeGuard {
+public:
+    void refuseLink(const TreeDoor& /*door*/) const override {}
+    bool givesOwner() const override { return true; }
+};
+
+// The map saved where owners are given keeps the owner and group of the map it replaces, which
+// may be other than its history folder's.
+TEST_F(BFCSMapTest, ASavedMapKeepsTheOwnerOfTheMapItReplaces) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    // Ids no account has: the history folder's, and the map's own.
+    constexpr uid_t kFolderOwner = 12345;
+    constexpr gid_t kFolderGroup = 12345;
+    constexpr uid_t kMapOwner = 12346;
+    constexpr gid_t kMapGroup = 12347;
+    writeMap("1\n0|Va\n");
+    ASSERT_EQ(::chown(dir_.file("h").c_str(), kFolderOwner, kFolderGroup), 0);
+    ASSERT_EQ(::chown(dir_.file("h/map").c_str(), kMapOwner, kMapGroup), 0);
+    const OwnerGivingGuard giving;
+    BFCSMap map(TreeFolder::byPath(text("h"), &giving));
+    ASSERT_EQ(map.load(), 0);
+    PathName file;
+    map.newEntry("Vb", file);
+    ASSERT_EQ(map.save(), 0) << joined(pushedSince(0));
+    EXPECT_EQ(mapBytes().substr(0, 2), "2\n");
+    struct stat status;
+    ASSERT_EQ(::lstat(dir_.file("h/map").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kMapOwner);
+    EXPECT_EQ(status.st_gid, kMapGroup);
+}
+
 TEST_F(BFCSMapTest, InitRefusesALinkAtTheMapsName) {
     const std::string outside = dir_.write("outside", "precious\n");
     ASSERT_EQ(::symlink(outside.c_str(), dir_.file("h/map").c_str()), 0);
