@@ -19,6 +19,9 @@ constexpr int kReadingOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 // The message number of a refusal; 0: none is pushed.
 int readingRefusalNumber = 0;
 
+// The test hook between the open and the status (setAfterOpenForTests).
+FileForReading::AfterOpen readingAfterOpen = nullptr;
+
 // The kind of a file that is no regular file, as a refusal names it.
 const char* refusedKindOf(unsigned mode) {
     if (S_ISDIR(mode)) return "directory";
@@ -41,6 +44,7 @@ FileForReading::FileForReading(const char* path) {
         errno = error_;
         return;
     }
+    if (readingAfterOpen != nullptr) readingAfterOpen(path);
     if (::fstat(descriptor, &status) != 0) {
         error_ = errno;
         ::close(descriptor);
@@ -76,3 +80,5 @@ int FileForReading::release() {
 void FileForReading::reportRefusalsWith(int number) { readingRefusalNumber = number; }
 
 int FileForReading::refusalReport() { return readingRefusalNumber; }
+
+void FileForReading::setAfterOpenForTests(AfterOpen hook) { readingAfterOpen = hook; }

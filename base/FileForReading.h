@@ -54,6 +54,12 @@ public:
     static void reportRefusalsWith(int number);
     static int refusalReport();
 
+    // For tests only: called with the path just after a successful open, before the status is
+    // read from the descriptor, so that a test can put something else at the path there; null
+    // (the default) for none.
+    using AfterOpen = void (*)(const char* path);
+    static void setAfterOpenForTests(AfterOpen hook);
+
 private:
     // Refuses the file of the given mode at path: its kind and error number, and the report.
     void refuse(const char* path, unsigned mode);

@@ -2,7 +2,8 @@
 // with its size, and is read through the descriptor handed over; every other kind is refused
 // at once, without a wait (a FIFO without a writer among them), with its kind's name and error
 // number, and reported as the program set it; a path that cannot be opened gives the open's
-// error and no report.
+// error and no report; what is judged is the file opened, whatever is put at its path after
+// the open (through the hook between the open and the status).
 #include "base/ExceptionHandler.h"
 #include "base/FileForReading.h"
 #include "tests/support/SpecialFiles.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <fstream>
 #include <string>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -164,6 +166,86 @@ TEST_F(FileForReadingTest, ALinkIsJudgedByWhatItLeadsTo) {
         EXPECT_STREQ(file.refusedKind() ? file.refusedKind() : "(none)", c.kind ? c.kind : "(none)");
         EXPECT_EQ(stack().count(), c.kind ? 1 : 0);
     }
+}
+
+// What the hook below puts at the path just opened, in place of what was there.
+enum class PutAfterOpen { shorterFile, folder };
+
+// The one path the hook acts on, once (a refusal's report may open the message catalogue
+// through the same hook meanwhile), and what it puts there.
+struct SwapAfterOpen {
+    std::string path;
+    PutAfterOpen put = PutAfterOpen::shorterFile;
+};
+
+SwapAfterOpen& swapAfterOpenState() {
+    static SwapAfterOpen state;
+    return state;
+}
+
+// The bytes of the shorter file the hook puts at the path.
+const std::string kShorterBytes = "new";
+
+// Between the open and the status: the entry at the test's path removed, and another put at
+// its name.
+void swapAfterOpen(const char* path) {
+    SwapAfterOpen& state = swapAfterOpenState();
+    if (state.path != path) return;
+    state.path.clear();
+    ::unlink(path);
+    if (state.put == PutAfterOpen::folder) {
+        ::mkdir(path, 0700);
+        return;
+    }
+    std::ofstream(path, std::ios::binary) << kShorterBytes;
+}
+
+// The file judged is the file opened: another entry put at its path between the open and the
+// status changes neither the verdict nor the size, and the descriptor handed over reads what
+// was opened.
+TEST_F(FileForReadingTest, WhatIsJudgedIsTheFileOpenedNotWhatIsAtItsPathAfterwards) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    const struct {
+        const char* what;
+        bool fifo;  // else a regular file of "some bytes\n"
+        PutAfterOpen put;
+        const char* kind;  // the refusal's, null for a file that opens
+    } cases[] = {
+        {"a FIFO, then a regular file at its name", true, PutAfterOpen::shorterFile, "FIFO"},
+        {"a regular file, then a shorter one at its name", false, PutAfterOpen::shorterFile, nullptr},
+        {"a regular file, then a folder at its name", false, PutAfterOpen::folder, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        stack().clear();
+        const std::string path = dir_.file("swapped");
+        ::rmdir(path.c_str());
+        ::unlink(path.c_str());
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        } else {
+            dir_.write("swapped", "some bytes\n");
+        }
+        swapAfterOpenState() = SwapAfterOpen{path, c.put};
+        FileForReading::setAfterOpenForTests(&swapAfterOpen);
+        FileForReading file(path.c_str());
+        FileForReading::setAfterOpenForTests(nullptr);
+        EXPECT_TRUE(swapAfterOpenState().path.empty()) << "the hook was not called";
+        EXPECT_STREQ(file.refusedKind() ? file.refusedKind() : "(none)", c.kind ? c.kind : "(none)");
+        if (c.kind != nullptr) {
+            EXPECT_FALSE(file.isOpen());
+            EXPECT_EQ(file.error(), EINVAL);
+            EXPECT_EQ(stack().count(), 1);
+            continue;
+        }
+        ASSERT_TRUE(file.isOpen());
+        EXPECT_EQ(file.size(), 11);
+        char bytes[32] = {};
+        EXPECT_EQ(::read(file.descriptor(), bytes, sizeof bytes), 11);
+        EXPECT_EQ(std::string(bytes), "some bytes\n");
+        EXPECT_EQ(stack().count(), 0);
+    }
+    ::rmdir(dir_.file("swapped").c_str());
 }
 
 }  // namespace

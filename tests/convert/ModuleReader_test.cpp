@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -151,12 +154,15 @@ TEST_F(ModuleReaderTest, AModuleThatCannotBeReadFailsWithTheProgramsMessages) {
     std::string longSource = "B 2\n";
     while (longSource.size() < 4 * static_cast<std::size_t>(RecordFile::kWindowSize)) longSource += "a line of the source\n";
     fsctest::writeModule(store_, "cut", cut.bytes(), longSource);
+    // A history that cannot be opened for another reason than its absence (a folder at its
+    // name), beside a source that is missing: the history's own error is told, not the source's.
+    ASSERT_EQ(::mkdir(store_.file("folder.e").c_str(), 0700), 0);
     struct Case {
         const char* module;
         const char* spec;
     };
     const Case cases[] = {{"missing", "1"}, {"bad", "2"}, {"nosource", "2"}, {"good", "3"}, {"good", "vnone"},
-                          {"a/b", "1"}, {"cut", "1"}};
+                          {"a/b", "1"}, {"cut", "1"}, {"folder", "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.spec);
         const std::string expected = programExtract(c.module, c.spec);
@@ -317,6 +323,11 @@ TEST_F(ModuleReaderTest, AModuleFileBeyondWhatTheFormatsAddressIsRefusedWithItsS
         EXPECT_EQ(result.rfind("(failed)", 0), 0u) << result;
         EXPECT_TRUE(anErrorHolds("The file '" + path + "' is 2147483648 bytes long, more than the 2147483647 bytes"))
             << result;
+        // The program's own message of the open it could not make, under the reason "too large".
+        const std::string own = std::string(extension) == ".e" ? "Cannot open edit history file \"" + path + "\""
+                                                               : "Cannot open source file \"" + path + "\"";
+        EXPECT_TRUE(anErrorHolds(own)) << result;
+        EXPECT_TRUE(anErrorHolds(std::strerror(EFBIG))) << result;
         ::unlink(path.c_str());
     }
 }
