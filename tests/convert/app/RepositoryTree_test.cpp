@@ -428,6 +428,7 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
     link("relative/BACKUP", root() + "/chained");
     link(root(), dir.file("alias"));
     link(dir.file("alias") + "/proj", root() + "/via");
+    link(root() + "/proj", root() + "/proj/BACKUP/up");
     link(outside() + "/elsewhere", root() + "/out");
     link("../outside/elsewhere", root() + "/relative-out");
     const std::string backup = root() + "/proj/BACKUP";
@@ -448,6 +449,7 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
         {root() + "/absolute/../absolute/BACKUP", kAt, backup, 0},
         {dir.file("alias") + "/proj/BACKUP", kAt, backup, 0},
         {root() + "/via/BACKUP", kAt, backup, 0},
+        {backup + "/up/BACKUP", kAt, backup, 0},
         {backup + "/new", kMissingFor, "", ENOENT},
         {root() + "/relative/new/deeper", kMissingFor, "", ENOENT},
         {root() + "/absolute/new", kMissingFor, "", ENOENT},
