@@ -638,3 +638,5 @@ std::string RepositoryTree::accountName(uid_t id) {
     if (entry != nullptr && entry->pw_name != nullptr) return entry->pw_name;
     return "uid " + std::to_string(id);
 }
+
+void RepositoryTree::setBeneathCallMissingForTests() { tree().beneathCallMissing = true; }

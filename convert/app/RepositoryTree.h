@@ -100,4 +100,8 @@ public:
 
     // An account as the messages name it: its login name, else "uid <id>".
     static std::string accountName(uid_t id);
+
+    // For tests: the tree then acts as on a kernel without openat2, every folder reached by the
+    // tree's own walk, until reset.
+    static void setBeneathCallMissingForTests();
 };

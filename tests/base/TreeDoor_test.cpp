@@ -291,7 +291,14 @@ TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
     }
     EXPECT_EQ(tree(false).entry("link").enter(entered), 0);
     EXPECT_FALSE(entered.reached());
-    EXPECT_EQ(tree(false).entry("file").enter(entered), -1);
+    EXPECT_EQ(std::string(entered.path().chars()), inTree("link"));
+    for (const char* name : {"file", "none"}) {
+        SCOPED_TRACE(std::string("by path: ") + name);
+        errno = 0;
+        EXPECT_EQ(tree(false).entry(name).enter(entered), -1);
+        EXPECT_EQ(errno, std::string(name) == "none" ? ENOENT : ENOTDIR);
+        EXPECT_EQ(std::string(entered.path().chars()), inTree("link")) << "a folder not entered is left as it was";
+    }
 }
 
 // A rename into the door of another folder lands in that folder, whichever folder it is reached
@@ -315,45 +322,85 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     const std::string readOnly = dir.write("tree/read-only", "kept\n");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     fs::create_directories(inTree("sub"));
-    const TreeFolder reached = tree(true);
-    const struct {
-        const char* what;
-        std::function<int()> change;
-        int result;
-        std::vector<std::string> messages;
-        int error;  // the system error said first (a read-only file's as removeFile says it), 0 for none
-    } cases[] = {
-        {"a read-only file removed", [&] { return reached.entry("read-only").removeFile(); }, -1, {"SYSERR", "11027"},
-         EACCES},
-        {"a missing file removed", [&] { return reached.entry("none").removeFile(); }, -1, {"SYSERR", "11027"}, ENOENT},
-        {"a missing file removed, missing ignored", [&] { return reached.entry("none").removeFile(1); }, 0, {}, 0},
-        {"a read-only file removed, missing ignored", [&] { return reached.entry("read-only").removeFile(1); }, -1,
-         {"SYSERR", "11027"}, EACCES},
-        {"a folder removed as a file, missing ignored", [&] { return reached.entry("sub").removeFile(1); }, -1,
-         {"SYSERR", "11027"}, EISDIR},
-        {"a missing file renamed", [&] { return reached.entry("none").renameTo(reached.entry("other")); }, -1,
-         {"SYSERR", "11028"}, ENOENT},
-        {"a folder made over a file", [&] { return reached.entry("read-only").makeDirectory(); }, -1,
-         {"SYSERR", "11022"}, EEXIST},
-        {"a missing folder removed", [&] { return reached.entry("none").removeDirectory(); }, -1, {"SYSERR", "11024"},
-         ENOENT},
+    // A folder that holds a file, and a read-only empty one: neither is removed.
+    fs::create_directories(inTree("full"));
+    dir.write("tree/full/inside", "kept\n");
+    fs::create_directories(inTree("locked"));
+    ASSERT_EQ(::chmod(inTree("locked").c_str(), 0555), 0);
+    const auto cannot = [this](const char* what, const std::string& name) {
+        return std::string("The ") + what + " '" + inTree(name) + "' cannot be ";
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        ExceptionHandler::instance().clear();
-        EXPECT_EQ(c.change(), c.result);
-        EXPECT_EQ(pushed(), c.messages);
-        if (c.error != 0 && ExceptionHandler::instance().count() > 0) {
-            EXPECT_EQ(ExceptionHandler::instance().at(0).number(), c.error);
+    for (const bool reached : {true, false}) {
+        const TreeFolder folder = tree(reached);
+        const struct {
+            const char* what;
+            std::function<int()> change;
+            int result;
+            std::vector<std::string> messages;
+            int error;  // the system error said first (a read-only file's as removeFile says it), 0 for none
+            std::string text;  // the text of the message after the system error
+        } cases[] = {
+            {"a read-only file removed", [&] { return folder.entry("read-only").removeFile(); }, -1,
+             {"SYSERR", "11027"}, EACCES, cannot("file", "read-only") + "removed."},
+            {"a missing file removed", [&] { return folder.entry("none").removeFile(); }, -1, {"SYSERR", "11027"},
+             ENOENT, cannot("file", "none") + "removed."},
+            {"a missing file removed, missing ignored", [&] { return folder.entry("none").removeFile(1); }, 0, {}, 0,
+             ""},
+            {"a read-only file removed, missing ignored", [&] { return folder.entry("read-only").removeFile(1); }, -1,
+             {"SYSERR", "11027"}, EACCES, cannot("file", "read-only") + "removed."},
+            {"a read-only file removed, quietly", [&] { return folder.entry("read-only").removeFile(0, 1); }, 0, {}, 0,
+             ""},
+            {"a folder removed as a file, missing ignored", [&] { return folder.entry("sub").removeFile(1); }, -1,
+             {"SYSERR", "11027"}, EISDIR, cannot("file", "sub") + "removed."},
+            {"a missing file renamed", [&] { return folder.entry("none").renameTo(folder.entry("other")); }, -1,
+             {"SYSERR", "11028"}, ENOENT,
+             "The file '" + inTree("none") + "' cannot be renamed to '" + inTree("other") + "'."},
+            {"a folder made over a file", [&] { return folder.entry("read-only").makeDirectory(); }, -1,
+             {"SYSERR", "11022"}, EEXIST, cannot("directory", "read-only") + "created."},
+            {"a missing folder removed", [&] { return folder.entry("none").removeDirectory(); }, -1,
+             {"SYSERR", "11024"}, ENOENT, cannot("directory", "none") + "removed."},
+            {"a missing folder removed, missing ignored", [&] { return folder.entry("none").removeDirectory(1); }, 0,
+             {}, 0, ""},
+            {"a folder that holds a file removed", [&] { return folder.entry("full").removeDirectory(); }, -1,
+             {"SYSERR", "11024"}, ENOTEMPTY, cannot("directory", "full") + "removed."},
+            {"a folder that holds a file removed, missing ignored",
+             [&] { return folder.entry("full").removeDirectory(1); }, -1, {"SYSERR", "11024"}, ENOTEMPTY,
+             cannot("directory", "full") + "removed."},
+            {"a read-only folder removed", [&] { return folder.entry("locked").removeDirectory(); }, -1,
+             {"SYSERR", "11024"}, EACCES, cannot("directory", "locked") + "removed."},
+            {"a read-only folder removed, quietly", [&] { return folder.entry("locked").removeDirectory(0, 1); }, 0,
+             {}, 0, ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(reached ? "reached: " : "by path: ") + c.what);
+            ExceptionHandler::instance().clear();
+            EXPECT_EQ(c.change(), c.result);
+            EXPECT_EQ(pushed(), c.messages);
+            if (c.error != 0 && ExceptionHandler::instance().count() == 2) {
+                EXPECT_EQ(ExceptionHandler::instance().at(0).number(), c.error);
+                EXPECT_EQ(std::string(ExceptionHandler::instance().at(1).text().chars()), c.text);
+            }
         }
     }
     EXPECT_EQ(TempDir::read(readOnly), "kept\n");
-    ExceptionHandler::instance().clear();
-    reached.entry("none").renameTo(reached.entry("other"));
-    const std::string renamed = ExceptionHandler::instance().at(1).text().chars();
-    EXPECT_NE(renamed.find(inTree("none")), std::string::npos) << renamed;
-    EXPECT_NE(renamed.find(inTree("other")), std::string::npos) << renamed;
-    EXPECT_LT(renamed.find(inTree("none")), renamed.find(inTree("other"))) << "the old name first: " << renamed;
+    EXPECT_EQ(TempDir::read(inTree("full/inside")), "kept\n");
+    EXPECT_TRUE(fs::is_directory(inTree("locked")));
+    EXPECT_TRUE(fs::is_directory(inTree("sub")));
+    ASSERT_EQ(::chmod(inTree("locked").c_str(), 0755), 0);
+}
+
+// A link is removed as the file it is, its target left; a link to a read-only file is no
+// read-only file.
+TEST_F(TreeDoorTest, ALinkRemovedIsTheLinkNotWhatItLeadsTo) {
+    ASSERT_EQ(::chmod(outside.c_str(), 0444), 0);
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        ASSERT_EQ(::symlink(outside.c_str(), inTree("link").c_str()), 0);
+        EXPECT_EQ(tree(reached).entry("link").removeFile(), 0);
+        EXPECT_FALSE(fs::is_symlink(inTree("link")));
+        EXPECT_EQ(TempDir::read(outside), "precious\n");
+    }
+    EXPECT_TRUE(pushed().empty());
 }
 
 // A folder's mode is set on the folder at the name, never through a link there nor on a file

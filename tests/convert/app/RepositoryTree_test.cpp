@@ -259,6 +259,30 @@ TEST_F(RepositoryTreeTest, WithoutARepositoryDirectoryEveryFolderIsAccepted) {
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
+// Without a repository directory a folder is reached by its path: one that is not there, or a
+// file, is missing; one the system cannot resolve is refused with its reason, named as asked.
+TEST_F(RepositoryTreeTest, WithoutARepositoryDirectoryAFolderIsReachedByItsPath) {
+    RepositoryTree::reset();
+    const std::string file = dir.write("outside/file", "x");
+    link(outside() + "/loop-b", outside() + "/loop-a");
+    link(outside() + "/loop-a", outside() + "/loop-b");
+    TreeFolder folder;
+    ASSERT_EQ(RepositoryTree::reach(String((outside() + "/elsewhere").c_str()), folder),
+              RepositoryTree::Reach::kReached);
+    EXPECT_FALSE(folder.reached());
+    EXPECT_EQ(std::string(folder.path().chars()), outside() + "/elsewhere");
+    for (const std::string& missing : {outside() + "/none", file, file + "/x"}) {
+        SCOPED_TRACE(missing);
+        EXPECT_EQ(RepositoryTree::reach(String(missing.c_str()), folder), RepositoryTree::Reach::kMissing);
+    }
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    const std::string loop = outside() + "/loop-a/BACKUP";
+    EXPECT_EQ(RepositoryTree::reach(String(loop.c_str()), folder), RepositoryTree::Reach::kRefused);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
+    EXPECT_EQ(lastText().rfind("The folder '" + loop + "' cannot be resolved", 0), 0u) << lastText();
+}
+
 TEST_F(RepositoryTreeTest, ALinkAtAFilesNameIsRefusedWithItsTarget) {
     const std::string target = dir.write("outside/victim", "kept\n");
     for (const std::string& linkTarget : {target, std::string("no/such/file")}) {
@@ -385,6 +409,95 @@ TEST_F(RepositoryTreeTest, AFolderReachedAsTheRepositoryDirectoryItselfLeavesIts
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
+// The descriptors of this process.
+long openDescriptors() {
+    long count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
+// The same folders reached by the kernel's walk beneath the repository directory and, on a
+// kernel without it, by the tree's own walk, folder by folder: each reached where its way leads
+// (through relative and absolute links, "..", a link outside the tree that leads into it), each
+// missing one missing with its reason, each way out refused and named; no descriptor left open.
+TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
+    dir.write("acme/file", "x");
+    link("proj", root() + "/relative");
+    link(root() + "/proj", root() + "/absolute");
+    link("../acme/proj", root() + "/back");
+    link("relative/BACKUP", root() + "/chained");
+    link(root(), dir.file("alias"));
+    link(dir.file("alias") + "/proj", root() + "/via");
+    link(root() + "/proj", root() + "/proj/BACKUP/up");
+    link(outside() + "/elsewhere", root() + "/out");
+    link("../outside/elsewhere", root() + "/relative-out");
+    const std::string backup = root() + "/proj/BACKUP";
+    enum Outcome { kAt, kMissingFor, kOut };
+    const struct {
+        std::string asked;
+        Outcome outcome;
+        std::string at;  // kAt: the folder reached; kOut: the folder named as the way out
+        int error;       // kMissingFor: errno
+    } cases[] = {
+        {backup, kAt, backup, 0},
+        {root() + "/relative/BACKUP", kAt, backup, 0},
+        {root() + "/absolute/BACKUP", kAt, backup, 0},
+        {root() + "/back/BACKUP", kAt, backup, 0},
+        {root() + "/chained", kAt, backup, 0},
+        {root() + "/proj/BACKUP/../BACKUP", kAt, backup, 0},
+        {root() + "/relative/../proj", kAt, root() + "/proj", 0},
+        {root() + "/absolute/../absolute/BACKUP", kAt, backup, 0},
+        {dir.file("alias") + "/proj/BACKUP", kAt, backup, 0},
+        {root() + "/via/BACKUP", kAt, backup, 0},
+        {backup + "/up/BACKUP", kAt, backup, 0},
+        {backup + "/new", kMissingFor, "", ENOENT},
+        {root() + "/relative/new/deeper", kMissingFor, "", ENOENT},
+        {root() + "/absolute/new", kMissingFor, "", ENOENT},
+        {dir.file("alias") + "/new", kMissingFor, "", ENOENT},
+        {root() + "/file/x", kMissingFor, "", ENOTDIR},
+        {root() + "/out/BACKUP", kOut, root() + "/out", 0},
+        {root() + "/relative-out/BACKUP", kOut, root() + "/relative-out", 0},
+        {root() + "/absolute/../../outside", kOut, root() + "/absolute/../..", 0},
+    };
+    for (const bool kernels : {true, false}) {
+        RepositoryTree::setRoot(String(root().c_str()));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        ASSERT_EQ(RepositoryTree::openRoot(), 0);
+        const long descriptors = openDescriptors();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kernels ? "the kernel's walk: " : "the tree's walk: ") + c.asked);
+            ExceptionHandler::instance().clear();
+            TreeFolder folder;
+            errno = 0;
+            const RepositoryTree::Reach reached = RepositoryTree::reach(String(c.asked.c_str()), folder);
+            const int error = errno;
+            switch (c.outcome) {
+                case kAt:
+                    ASSERT_EQ(reached, RepositoryTree::Reach::kReached);
+                    EXPECT_EQ(inodeOf(folder), inodeOf(c.at));
+                    EXPECT_EQ(std::string(folder.path().chars()), c.asked);
+                    EXPECT_EQ(joined(pushedSince(0)), "");
+                    break;
+                case kMissingFor:
+                    EXPECT_EQ(reached, RepositoryTree::Reach::kMissing);
+                    EXPECT_EQ(error, c.error);
+                    EXPECT_EQ(joined(pushedSince(0)), "");
+                    break;
+                case kOut:
+                    EXPECT_EQ(reached, RepositoryTree::Reach::kRefused);
+                    EXPECT_EQ(joined(pushedSince(0)), "195080");
+                    EXPECT_EQ(lastText().rfind("The folder '" + c.at + "' leads outside the repository directory '" +
+                                                   root() + "'",
+                                               0),
+                              0u)
+                        << lastText();
+                    break;
+            }
+        }
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+    }
+}
+
 // A chain of links is followed as far as the system follows one (40 links), and no further: the
 // link after fails as the system's own walk fails (ELOOP).
 TEST_F(RepositoryTreeTest, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
@@ -427,13 +540,6 @@ TEST_F(RepositoryTreeTest, AFolderNotThereIsMissingAndOneBehindALinkToNowhereIsR
         EXPECT_EQ(joined(pushedSince(0)), "195080");
         EXPECT_NE(lastText().find("'" + root() + "/dangling'"), std::string::npos) << lastText();
     }
-}
-
-// The descriptors of this process.
-long openDescriptors() {
-    long count = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
-    return count;
 }
 
 // A reset closes what the tree opened: the repository directory's descriptor and the one on

@@ -237,6 +237,46 @@ TEST_F(BFCSMapTest, ASaveThatRunsOutOfRoomKeepsTheOldMap) {
     EXPECT_FALSE(pathExists(dir_.file("h/map.tmp")));
 }
 
+// A folder at the map's name takes no rename: the save fails naming the map, the folder stays
+// as it was and no "map.tmp" is left.
+TEST_F(BFCSMapTest, ASaveWhoseRenameFailsLeavesNoSavedCopy) {
+    ASSERT_EQ(mkdir(dir_.file("h/map").c_str(), 0755), 0);
+    dir_.write("h/map/inside", "kept\n");
+    BFCSMap map(text(""), "h");
+    PathName file;
+    map.newEntry("Va", file);
+    const int before = stack().count();
+    EXPECT_EQ(map.save(), -1);
+    ASSERT_EQ(pushedSince(before), (Pushed{"SYSERR", "11028", "117010"}));
+    EXPECT_NE(textAt(before + 2).find("'" + dir_.file("h/map") + "'"), std::string::npos) << textAt(before + 2);
+    EXPECT_FALSE(pathExists(dir_.file("h/map.tmp")));
+    EXPECT_EQ(read("h/map/inside"), "kept\n");
+}
+
+// The map is made as fopen makes a file: mode 0666 less the umask, by init and by save alike.
+TEST_F(BFCSMapTest, TheMapsModeIsWhatTheUmaskLeaves) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        const mode_t kept = ::umask(mask);
+        BFCSMap map(text(""), "h");
+        const int initialised = map.init();
+        struct stat status;
+        const int initStatus = ::stat(dir_.file("h/map").c_str(), &status);
+        const mode_t initMode = status.st_mode & 07777;
+        PathName file;
+        map.newEntry("Va", file);
+        const int saved = map.save();
+        const int saveStatus = ::stat(dir_.file("h/map").c_str(), &status);
+        ::umask(kept);
+        ASSERT_EQ(initialised, 0);
+        ASSERT_EQ(initStatus, 0);
+        EXPECT_EQ(initMode, 0666 & ~mask);
+        ASSERT_EQ(saved, 0);
+        ASSERT_EQ(saveStatus, 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
 TEST_F(BFCSMapTest, RemoveMapFileDeletesIt) {
     writeMap("0\n");
     BFCSMap map(text(""), "h");

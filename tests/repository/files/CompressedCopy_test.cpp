@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -179,7 +180,9 @@ TEST_F(CompressedCopyTest, CompressionFailuresLeaveTheTargetAsItWas) {
         const int before = stack().count();
         EXPECT_EQ(compressFile(source, target), -1);
         EXPECT_EQ(pushedSince(before), c.expected);
-        EXPECT_NE(textAt(stack().count() - 1).find(dir.file("packed")), std::string::npos);
+        // The source first, then the target.
+        EXPECT_EQ(textAt(stack().count() - 1),
+                  "The file '" + dir.file("source") + "' cannot be stored compressed as '" + dir.file("packed") + "'.");
         EXPECT_EQ(testsupport::TempDir::read(dir.file("packed")), "the stored version");
     }
 }
@@ -337,10 +340,16 @@ TEST_F(CompressedCopyTest, AVersionFileThatCannotBeWrittenLeavesNothing) {
     int before = stack().count();
     EXPECT_EQ(writeVersionFile("stream", path("taken"), path("source"), true), -1);
     EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11027", "11030"}));
-    const std::string last = textAt(stack().count() - 1);
-    EXPECT_NE(last.find(dir_.file("source")), std::string::npos) << last;
-    EXPECT_NE(last.find(dir_.file("taken")), std::string::npos) << last;
+    EXPECT_EQ(textAt(before + 1), "The file '" + dir_.file("taken") + "' cannot be removed.");
+    EXPECT_EQ(textAt(stack().count() - 1),
+              "The file '" + dir_.file("source") + "' cannot be stored compressed as '" + dir_.file("taken") + "'.");
     EXPECT_EQ(read("taken/inside"), "x");
+    // A folder that is not there: the file cannot be made, and it is said so.
+    before = stack().count();
+    EXPECT_EQ(writeVersionFile("stream", path("nowhere/new"), path("source"), true), -1);
+    ASSERT_EQ(pushedSince(before), (Pushed{"SYSERR", "11018", "11030"}));
+    EXPECT_EQ(stack().at(before).number(), ENOENT);
+    EXPECT_EQ(textAt(before + 1), "The file '" + dir_.file("nowhere/new") + "' cannot be opened for writing.");
 
     dir_.write("packed", "the stored version");
     const std::string outcome = runWithFileSizeLimit(4096, [&] {
@@ -357,6 +366,32 @@ TEST_F(CompressedCopyTest, AVersionFileThatCannotBeWrittenLeavesNothing) {
     });
     EXPECT_EQ(fresh, "-1 SYSERR 11030");
     EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"packed", "taken"}));
+}
+
+// Every file the store makes (a compressed copy, a version file fresh or replacing one, a
+// decompressed target that was not there) has mode 0666 less the umask.
+TEST_F(CompressedCopyTest, WhatTheStoreMakesHasTheModeTheUmaskLeaves) {
+    dir_.write("source", "bytes");
+    const auto modeOf = [this](const char* name) {
+        struct stat status;
+        EXPECT_EQ(lstat(dir_.file(name).c_str(), &status), 0) << name;
+        return status.st_mode & 07777;
+    };
+    for (const mode_t mask : {mode_t{0}, mode_t{027}}) {
+        SCOPED_TRACE(mask);
+        for (const char* name : {"packed", "fresh", "target"}) unlink(dir_.file(name).c_str());
+        const Umask masked(mask);
+        ASSERT_EQ(compressFile(path("source"), path("packed")), 0);
+        EXPECT_EQ(modeOf("packed"), 0666 & ~mask);
+        ASSERT_EQ(writeVersionFile("stream", path("fresh"), path("source"), true), 0);
+        EXPECT_EQ(modeOf("fresh"), 0666 & ~mask);
+        ASSERT_EQ(writeVersionFile("stream", path("fresh"), path("source"), false), 0);
+        EXPECT_EQ(modeOf("fresh"), 0666 & ~mask);
+        ASSERT_EQ(decompressFile(path("packed"), path("target")), 0);
+        EXPECT_EQ(modeOf("target"), 0666 & ~mask);
+        EXPECT_EQ(read("target"), "bytes");
+    }
+    EXPECT_EQ(stack().count(), 0);
 }
 
 // Reading into memory refuses what decompressFile refuses, with its messages, and holds

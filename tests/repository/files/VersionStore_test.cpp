@@ -6,8 +6,11 @@
 #include "tests/repository/files/VersionStoreFixture.h"
 #include "tests/support/SpecialFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <string>
@@ -73,9 +76,50 @@ TEST_F(VersionStoreTest, CreateHistoryOverAnExistingDirectoryFails) {
     const int before = stack().count();
     EXPECT_EQ(createHistory(base_, "h"), -1);
     EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "11022", "117001"}));
-    EXPECT_NE(textAt(before + 2).find("h"), std::string::npos);
-    EXPECT_NE(textAt(before + 2).find(dir_.file("base")), std::string::npos);
+    EXPECT_EQ(textAt(before + 2), "The history h cannot be created in the directory '" + dir_.file("base") + "'.");
     EXPECT_TRUE(listing(history()).empty());
+}
+
+// A guard whose doors give owners: the moment before a new folder's owner is given is the
+// moment between its making and its entry.
+class GivingGuard : public TreeGuard {
+public:
+    void refuseLink(const TreeDoor& /*door*/) const override {}
+    bool givesOwner() const override { return true; }
+    void ownerNotGiven(const TreeDoor& /*door*/) const override {}
+};
+
+// Where the seam below puts a link to, in place of the folder just made.
+std::string& swapTarget() {
+    static std::string target;
+    return target;
+}
+
+void putALinkInPlaceOfTheNewFolder(const TreeDoor& door) {
+    const std::string at(door.path().fullName());
+    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(swapTarget().c_str(), at.c_str()), 0);
+}
+
+// The history folder swapped for a link just after it was made: the history is refused, named,
+// and nothing is written where the link leads.
+TEST_F(VersionStoreTest, AHistoryFolderSwappedForALinkOnceMadeTakesNoMap) {
+    ASSERT_EQ(mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
+    swapTarget() = dir_.file("elsewhere");
+    const GivingGuard giving;
+    TreeDoor::setBeforeOwnerGiven(&putALinkInPlaceOfTheNewFolder);
+    TreeFolder made;
+    const int before = stack().count();
+    const TreeFolder base =
+        TreeFolder::adopt(::open(dir_.file("base").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), base_, &giving);
+    const int result = createHistory(base, "h", made);
+    TreeDoor::setBeforeOwnerGiven(nullptr);
+    EXPECT_EQ(result, -1);
+    ASSERT_EQ(pushedSince(before), (Pushed{"SYSERR", "117001"}));
+    EXPECT_EQ(stack().at(before).number(), ENOTDIR);
+    EXPECT_EQ(textAt(before + 1), "The history h cannot be created in the directory '" + dir_.file("base") + "'.");
+    EXPECT_TRUE(listing(dir_.file("elsewhere")).empty());
+    EXPECT_TRUE(listing(dir_.file("base/h.aside")).empty());
 }
 
 TEST_F(VersionStoreTest, CreateHistoryInAMissingBaseFails) {
