@@ -207,12 +207,15 @@ TEST_F(TreeDoorTest, ASecondOpenThatFailsAfterTheLeftoverWentIsNoFileMade) {
 TEST_F(TreeDoorTest, AnOpenThatFailsForAnotherReasonLeavesTheFileAtTheName) {
     dir.write("tree/name", "left over\n");
     const TreeFolder reached = tree(true);
+    // The door is made, and goes, outside the window without descriptors: the sanitizers' check
+    // of a shared pointer's count may need a descriptor of its own (a pipe) to look at memory.
+    const TreeDoor door = reached.entry("name");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
     rlimit none = saved;
     none.rlim_cur = 0;  // no descriptor can be opened
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
-    const TreeDoor::Made made = reached.entry("name").make(0644);
+    const TreeDoor::Made made = door.make(0644);
     const int error = errno;
     ::setrlimit(RLIMIT_NOFILE, &saved);
     EXPECT_EQ(made.descriptor, -1);
