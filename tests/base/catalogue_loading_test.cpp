@@ -5,6 +5,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/MessageCatalogue.h"
 #include "base/ProgramHome.h"
+#include "base/ZQEnvironment.h"
 #include "tests/base/EnvironmentGuard.h"
 #include "tests/support/TempDir.h"
 
@@ -199,6 +200,10 @@ TEST_F(CatalogueLoadingTest, DirectorySettingAndDefault) {
 // ZQ_HOME may carry a mode like any process variable; the catalogue directory is the home
 // without it, so a module found nowhere else is read from there and 1001 names a real path.
 TEST_F(CatalogueLoadingTest, DefaultDirectoryLeavesTheModeOfZqHomeOut) {
+    // The process's settings are loaded from the installation's home before the home changes:
+    // a catalogue's file name looks at them, and loaded here they would be this test's home's
+    // for every later test (the scrambler's key among them).
+    ZQUBEnvironment::instance();
     testsupport::TempDir home;
     std::filesystem::create_directories(home.file("etc/message"));
     home.write("etc/message/message.977", "1 | from the home\n");
