@@ -4,7 +4,8 @@
 // run writes into. Besides: a history folder that is a link is not judged by where it leads; a
 // folder that cannot be checked, or the database file, a companion file or a repository
 // directory that cannot be looked at, is named with the system's reason; folders without a
-// history folder pass.
+// history folder pass, and no folder is left open; a database name that cannot be looked at is
+// never taken for a repository directory (names swapped).
 #include "convert/app/RunTargets.h"
 
 #include "base/ExceptionHandler.h"
@@ -167,16 +168,41 @@ TEST(RunTargetsTest, AFolderThatCannotBeCheckedIsNamedUnderTheSystemsReason) {
     ExceptionHandler::instance().clear();
 }
 
+// The descriptors the process holds open.
+size_t openDescriptors() {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        static_cast<void>(entry);
+        ++count;
+    }
+    return count;
+}
+
 // A repository directory and a project directory without a history folder are checked without
-// one: only the folders there are judged. A folder without "DBDUMP" is no project.
+// one: only the folders there are judged. A folder without "DBDUMP" is no project. The checks
+// close every folder they opened.
 TEST(RunTargetsTest, FoldersWithoutAHistoryFolderPassTheChecks) {
     testsupport::TempDir dir;
     for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP", "acme/notes"}) fs::create_directories(dir.file(folder));
     dir.write("acme/readme", "not a folder");
     const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
     ExceptionHandler::instance().clear();
+    const size_t descriptors = openDescriptors();
     EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
     EXPECT_EQ(stackNumbers(), std::vector<int>{});
+    ExceptionHandler::instance().clear();
+}
+
+// A look at the database name as a repository directory (for the hint that the names were
+// swapped) that fails leaves nothing on the stack: the missing repository alone is told.
+TEST(RunTargetsTest, ANameThatCannotBeLookedAtAsARepositoryAddsNothing) {
+    testsupport::TempDir dir;
+    const std::string name(NAME_MAX + 1, 'n');
+    const Database database(String(), String(), String(dir.path().c_str()), String(name.c_str()), String(), String());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(RunTargets::check(database, String(dir.file("missing").c_str())), -1);
+    EXPECT_EQ(stackNumbers(), std::vector<int>{195120});
     ExceptionHandler::instance().clear();
 }
 
