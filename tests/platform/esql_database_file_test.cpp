@@ -24,6 +24,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -121,6 +122,34 @@ TEST_F(DatabaseFileTest, TheBuildingFileIsSyncedBeforeItGetsTheDatabasesName) {
     EXPECT_EQ(std::count(seen.syncedAtLink.begin(), seen.syncedAtLink.end(), seen.buildingAtLink), 1);
     EXPECT_EQ(inodeOf(database), seen.buildingAtLink);
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+    // Once it has that name, the folder that holds the name is put on disk too.
+    EXPECT_EQ(seen.synced, (std::vector<ino_t>{seen.buildingAtLink, inodeOf(dir.path())}));
+}
+
+// The descriptors the process holds open.
+size_t openDescriptors() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        static_cast<void>(entry);
+        ++count;
+    }
+    return count;
+}
+
+// A creation and an erasure, made or refused, leave no descriptor open: the building file, a
+// leftover one, the header read and the folder synced are all closed.
+TEST_F(DatabaseFileTest, NoDescriptorIsLeftOpenByACreationOrAnErasure) {
+    const size_t descriptors = openDescriptors();
+    std::string error;
+    ASSERT_TRUE(create(error)) << error;
+    EXPECT_FALSE(create(error));
+    ASSERT_TRUE(esql::eraseDatabaseFile(database, error)) << error;
+    std::ofstream(database + ".dbinit") << "left by a dbinit that was killed";
+    ASSERT_TRUE(create(error)) << error;
+    ASSERT_TRUE(esql::eraseDatabaseFile(database, error)) << error;
+    std::ofstream(dir.file("notes.db")) << "not a database of the engine, long enough to have a header's place";
+    EXPECT_FALSE(esql::eraseDatabaseFile(dir.file("notes.db"), error));
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 // A file at the database's name between the check that it was free and the link: the creation
