@@ -66,12 +66,15 @@ bool isDirectory(const String& path) {
 }
 
 // Whether the name given as databaseName is a repository directory: what a run whose two
-// names were swapped gives.
+// names were swapped gives. A look that fails (which FileStatus counts as an entry) tells
+// nothing: the name is then taken for none.
 bool isRepository(const String& databaseName) {
+    if (databaseName.isEmpty()) return false;
     const int before = errors().count();
-    const bool repository = !databaseName.isEmpty() && FileStatus(dumpDirectoryOf(databaseName)).exists != 0;
+    const bool found = FileStatus(dumpDirectoryOf(databaseName)).exists != 0;
+    const bool looked = errors().count() == before;
     errors().removeFrom(before);
-    return repository;
+    return found && looked;
 }
 
 int checkRepository(const String& repositoryDir, const String& databaseName) {

@@ -232,7 +232,7 @@ private:
     static void syncDirectory(const std::string& database) {
         const int fd = open(directoryOf(database).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0) return;
-        fsync(fd);
+        static_cast<void>(publishSync != nullptr ? publishSync(fd) : fsync(fd));
         close(fd);
     }
 

@@ -50,7 +50,8 @@ bool isValidPageSize(int pageSize);
 // For tests only: the publish step of createDatabaseFile puts the complete building file on disk
 // with `sync` (fsync when null; it answers as fsync does), then calls `beforeLink` with the real
 // paths of the building file and of the database, just before it links the one to the other
-// (none when null). The process-wide seams of one thread.
+// (none when null); once linked, it puts the database's folder on disk with `sync` too. The
+// process-wide seams of one thread.
 using DatabaseSync = int (*)(int descriptor);
 using BeforeDatabaseLink = void (*)(const std::string& building, const std::string& database);
 void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink);

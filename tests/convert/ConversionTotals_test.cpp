@@ -1,6 +1,6 @@
 // Tests of the line of totals: the counts and the time, each count of one in the singular; then
 // the versions taken up from an earlier run and the 6.1 histories kept, each when there are
-// any, "history" for one and "histories" for more.
+// any, "history" for one and "histories" for more; the tables done adding up their rows.
 #include "convert/ConversionTotals.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +26,9 @@ TEST(ConversionTotalsTest, TheLineNamesTheKeptHistoriesOnlyWhenThereAreAny) {
         EXPECT_EQ(ConversionTotals::summary(151, 200, 9, 0.7, c.kept), c.line);
     }
     EXPECT_EQ(ConversionTotals::summary(2, 2, 3, 12.34), "Converted 2 tables, 2 rows and 3 stored versions in 12.3 s.");
+    // A long run's seconds come out whole.
+    EXPECT_EQ(ConversionTotals::summary(2, 2, 3, 1234567890.06),
+              "Converted 2 tables, 2 rows and 3 stored versions in 1234567890.1 s.");
 }
 
 TEST(ConversionTotalsTest, ACountOfOneIsInTheSingular) {
@@ -50,6 +53,20 @@ TEST(ConversionTotalsTest, TheVersionsTakenUpFollowTheStoredOnesAndPrecedeTheKep
     for (const auto& c : cases) {
         EXPECT_EQ(ConversionTotals::summary(151, 200, c.versions, 0.7, c.kept, c.takenUp), c.line);
     }
+}
+
+// Each table done adds one table and its rows, which the run's line begins with.
+TEST(ConversionTotalsTest, TheTablesDoneAddUpTheirRows) {
+    const long tables = ConversionTotals::tables();
+    const long rows = ConversionTotals::rows();
+    ConversionTotals::tableDone(7);
+    ConversionTotals::tableDone(0);
+    ConversionTotals::tableDone(5);
+    EXPECT_EQ(ConversionTotals::tables(), tables + 3);
+    EXPECT_EQ(ConversionTotals::rows(), rows + 12);
+    const std::string begins = "Converted " + std::to_string(tables + 3) + " tables, " + std::to_string(rows + 12) +
+                               " rows and ";
+    EXPECT_EQ(ConversionTotals::summary().rfind(begins, 0), 0u) << ConversionTotals::summary();
 }
 
 TEST(ConversionTotalsTest, TheRunsLineCountsWhatWasCounted) {

@@ -1,6 +1,7 @@
 // DbToolOptions over a Database: the declared argument and options with their texts, the
 // four help notes, the user DBA and ZQ_dbms, lower-casing, the password rules (-P over -p
-// over the prompt, the prompt through a pseudo-terminal and without a terminal), the
+// over the prompt, the prompt through a pseudo-terminal and without a terminal, the later
+// prompt only when no password came, a plain password too long to scramble refused), the
 // ZQ_masterserver defaults, disconnecting the connected database before a parameter
 // changes, and the database server's command line, read back into the same values.
 #include "database/DbToolOptions.h"
@@ -49,6 +50,15 @@ class SilentOptions : public DbToolOptions {
 public:
     using DbToolOptions::DbToolOptions;
     bool mayPrompt() override { return false; }
+};
+
+// A silent option set that asks later, as a tool does once its own checks passed, and that may
+// take a password it read elsewhere.
+class LaterOptions : public SilentOptions {
+public:
+    using SilentOptions::SilentOptions;
+    using DbToolOptions::promptUnlessGiven;
+    using DbToolOptions::takePlainPassword;
 };
 
 class DbToolOptionsTest : public ::testing::Test {
@@ -218,6 +228,66 @@ TEST_F(DbToolOptionsTest, WithoutPromptingThePasswordStays) {
     EXPECT_EQ(options.parse(), 0);
     EXPECT_STREQ(database->password().chars(), "kept");
     EXPECT_EQ(database->crypted(), 0);
+}
+
+// The later prompt asks only when no password came: not after -P, -p or a password taken from
+// elsewhere. Standard input is no terminal here, so a prompt fails with ENOTTY and 110070.
+TEST_F(DbToolOptionsTest, TheLaterPromptAsksOnlyWhenNoPasswordCame) {
+    const std::string crypted = scramble(String("from-p")).chars();
+    const struct {
+        std::string words;
+        const char* taken;  // given to takePlainPassword after the parse, when not null
+        int asked;          // promptUnlessGiven's answer
+        std::string plain;  // the database's password then
+    } cases[] = {
+        {"-p " + crypted + " repo", nullptr, 0, "from-p"},
+        {"-P from-P repo", nullptr, 0, "from-P"},
+        {"repo", "from-file", 0, "from-file"},
+        {"repo", nullptr, -1, "kept"},
+    };
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    const int none = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(none, 0);
+    ASSERT_EQ(dup2(none, STDIN_FILENO), STDIN_FILENO);
+    close(none);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words + (c.taken != nullptr ? " and a password taken" : ""));
+        ExceptionHandler::instance().clear();
+        database->setPassword(String("kept"), 0);
+        LaterOptions options(*database, String(("stratmig " + c.words).c_str()));
+        EXPECT_EQ(options.parse(), 0);
+        if (c.taken != nullptr) {
+            EXPECT_EQ(options.takePlainPassword(String(c.taken)), 0);
+        }
+        EXPECT_EQ(options.promptUnlessGiven(), c.asked);
+        EXPECT_EQ(plainOf(*database), c.plain);
+        EXPECT_EQ(stackNumbers(), c.asked == 0 ? std::vector<int>{} : (std::vector<int>{ENOTTY, 110070}));
+    }
+    dup2(saved, STDIN_FILENO);
+    close(saved);
+}
+
+// A plain password too long for its scrambled form fails, with ERROR 11081, whether -P gave it or
+// the tool took it from elsewhere, and leaves the database's password as it was; the longest
+// that fits is taken.
+TEST_F(DbToolOptionsTest, APlainPasswordTooLongToScrambleIsRefused) {
+    const std::string longest(scrambleMaxPlainLength, 'x');
+    const std::string tooLong = longest + "x";
+    for (const bool fromOption : {true, false}) {
+        SCOPED_TRACE(fromOption ? "-P" : "taken");
+        for (const std::string& plain : {longest, tooLong}) {
+            ExceptionHandler::instance().clear();
+            database->setPassword(String("kept"), 0);
+            const bool fits = plain.size() == longest.size();
+            LaterOptions options(*database, String(("stratmig " + (fromOption ? "-P " + plain + " " : "") + "repo").c_str()));
+            const int parsed = options.parse();
+            const int taken = fromOption ? parsed : options.takePlainPassword(String(plain.c_str()));
+            EXPECT_EQ(taken, fits ? 0 : -1) << plain.size();
+            EXPECT_EQ(plainOf(*database), fits ? plain : "kept") << plain.size();
+            EXPECT_EQ(stackNumbers(), fits ? std::vector<int>{} : std::vector<int>{11081}) << plain.size();
+        }
+    }
 }
 
 TEST_F(DbToolOptionsTest, AFailingParseIsAnsweredAsIs) {

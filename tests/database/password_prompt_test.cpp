@@ -1,7 +1,7 @@
 // The terminal password prompt, driven through a pseudo-terminal: stars for typed
 // characters and no echo, the editing keys, Enter, a 0 byte and a full buffer ending the
 // input, Ctrl-C failing it, the terminal's modes put back on every way out; and the failure
-// without a terminal.
+// without a terminal, and a buffer without room.
 #include "database/PasswordPrompt.h"
 
 #include "base/ExceptionHandler.h"
@@ -116,6 +116,19 @@ TEST_F(PasswordPromptTest, CtrlCFailsWithASystemErrorAndRestoresTheTerminal) {
     EXPECT_EQ(answerWith("ab\x03" "cd\n"), std::to_string(EINTR) + "S,|");
     EXPECT_EQ(terminal.output(), std::string(kShownPrompt) + "**\n");
     EXPECT_TRUE(terminal.inLineMode());
+}
+
+// A buffer that holds not even the closing zero byte is refused (EINVAL) before the terminal is
+// looked at, and is not written.
+TEST(PasswordPromptBufferTest, ABufferWithoutRoomIsRefusedBeforeTheTerminal) {
+    char buffer[1] = {'x'};
+    errno = 0;
+    EXPECT_EQ(PasswordPrompt::getPass(kPrompt, buffer, 0), -1);
+    EXPECT_EQ(errno, EINVAL);
+    EXPECT_EQ(buffer[0], 'x');
+    errno = 0;
+    EXPECT_EQ(PasswordPrompt::getPass(kPrompt, nullptr, PasswordPrompt::kBufferSize), -1);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 TEST_F(PasswordPromptTest, WithoutATerminalThePromptFailsWithASystemError) {

@@ -1,10 +1,10 @@
 // The engine tools as the program runs them: dbinit makes a database file with 4096-byte
-// pages and the initial DBA password from the setting, never over an existing file and never
+// pages (or those given) and the initial DBA password from the setting, never over an existing file and never
 // under its name before it is complete (a killed dbinit leaves nothing there); dberase
 // removes a database file and its companions (when it asks first, only on a yes), and nothing
 // that is not a database. A folder reached through links serves all three (dbinit, the
 // connection, dberase), each naming the path as given; a link at the database file's own name
-// is followed by none of them.
+// is followed by none of them. A bad command line ends either tool with its usage.
 #include "platform/esql/SqlCode.h"
 #include "tests/platform/EsqlFixture.h"
 #include "tests/platform/RunProgram.h"
@@ -196,20 +196,84 @@ TEST_F(EngineToolsTest, ALinkAtTheDatabasesOwnNameIsNotFollowed) {
     EXPECT_TRUE(std::filesystem::exists(dir.file("real.db")));
 }
 
+// A bad command line ends dbinit with status 2, the problem and the usage line; nothing is made.
 TEST_F(EngineToolsTest, DbinitRefusesABadCommandLine) {
-    const std::vector<std::vector<std::string>> lines = {
-        {toolPath("dbinit"), "-p", "1000", database},
-        {toolPath("dbinit"), "-p"},
-        {toolPath("dbinit"), "-x", database},
-        {toolPath("dbinit")},
-        {toolPath("dbinit"), database, dir.file("second.db")},
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{"-p", "1000", database}, "invalid page size '1000'"},
+        {{"-p", "", database}, "invalid page size ''"},
+        {{"-p", "4096x", database}, "invalid page size '4096x'"},
+        // 4096 once the value is cut to an int: the value itself is refused.
+        {{"-p", "4294971392", database}, "invalid page size '4294971392'"},
+        {{"-p"}, "option -p needs a value"},
+        {{database, "-t"}, "option -t needs a value"},
+        {{"-x", database}, "unknown option -x"},
+        {{}, "no database file"},
+        {{"-t", dir.file("repo.log")}, "no database file"},
+        {{database, dir.file("second.db")}, "more than one database file"},
     };
-    for (const auto& line : lines) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        std::vector<std::string> line = {toolPath("dbinit")};
+        line.insert(line.end(), c.arguments.begin(), c.arguments.end());
         ProgramResult result = runProgram(line);
-        EXPECT_NE(result.status, 0) << line.back();
-        EXPECT_NE(result.errors.find("usage"), std::string::npos) << result.errors;
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors,
+                  "dbinit: " + c.problem + "\nusage: dbinit [-c] [-p page-size] [-t log-file] database-file\n");
+        EXPECT_EQ(result.output, "");
     }
-    EXPECT_FALSE(std::filesystem::exists(database));
+    EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
+}
+
+// The page size given with -p is the database's; without -p it is 4096. -c and -t's value are
+// taken and change nothing (SQLite keeps its log beside the database itself).
+TEST_F(EngineToolsTest, DbinitMakesThePageSizeGiven) {
+    const struct {
+        std::vector<std::string> options;
+        const char* pageSize;
+    } cases[] = {{{"-p", "8192"}, "8192\n"},  {{"-p", "512"}, "512\n"},
+                 {{"-p", "65536"}, "65536\n"}, {{}, "4096\n"},
+                 {{"-t", "elsewhere.log", "-c"}, "4096\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageSize);
+        std::vector<std::string> line = {toolPath("dbinit")};
+        line.insert(line.end(), c.options.begin(), c.options.end());
+        line.push_back(database);
+        const ProgramResult result = runProgram(line, {}, kPasswordSettings);
+        ASSERT_EQ(result.status, 0) << result.errors;
+        EXPECT_EQ(result.errors, "");
+        EXPECT_EQ(sqlite3Output(database, "PRAGMA page_size"), c.pageSize);
+        EXPECT_EQ(connectCode("KVW"), 0);
+        ASSERT_EQ(dberase(database).status, 0);
+        EXPECT_EQ(entriesOf(dir.path()), std::vector<std::string>{});
+    }
+}
+
+// The initial password's setting: the exact name first, else the name in upper case; a trailing
+// mode (";RW", ";RO", ";PW", ";PO") is no part of the value, anything else is.
+TEST_F(EngineToolsTest, DbinitReadsTheInitialPasswordsSettingByEitherNameWithoutItsMode) {
+    const struct {
+        std::vector<std::string> settings;
+        std::string password;
+    } cases[] = {
+        {{"ZQ_DBINITIALPASSWORD=Upper-1;RW"}, "Upper-1"},
+        {{"ZQ_dbinitialpassword=Exact-2;RO", "ZQ_DBINITIALPASSWORD=Upper-2"}, "Exact-2"},
+        {{"ZQ_dbinitialpassword=Plain-3"}, "Plain-3"},
+        {{"ZQ_dbinitialpassword=Kept-4;XY"}, "Kept-4;XY"},
+        {{"ZQ_dbinitialpassword=Once-5;PO;PO"}, "Once-5;PO"},
+        {{"ZQ_dbinitialpassword="}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings.front());
+        ASSERT_EQ(dbinit(c.settings).status, 0);
+        EXPECT_EQ(connectCode(c.password), 0);
+        if (!c.password.empty()) {
+            EXPECT_EQ(connectCode("KVW"), esql::SQL_BAD_LOGIN);
+        }
+        ASSERT_EQ(dberase(database).status, 0);
+    }
 }
 
 TEST_F(EngineToolsTest, DberaseRemovesTheFileAndItsCompanions) {
@@ -230,7 +294,8 @@ TEST_F(EngineToolsTest, DberaseErasesOnlyWhatItIsToldYesTo) {
     const struct {
         const char* answer;
         bool erased;
-    } cases[] = {{"y\n", true}, {"n\n", false}, {"", false}};
+    } cases[] = {{"y\n", true}, {"n\n", false}, {"", false}, {"Y\n", true}, {"yes\n", true},
+                 {"\n", false}, {"N\n", false}, {" y\n", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
         ASSERT_EQ(dbinit().status, 0);
@@ -239,10 +304,38 @@ TEST_F(EngineToolsTest, DberaseErasesOnlyWhatItIsToldYesTo) {
         EXPECT_EQ(result.status, c.erased ? 0 : 1) << result.errors;
         EXPECT_EQ(std::filesystem::exists(database), !c.erased);
         EXPECT_EQ(result.errors, c.erased ? "" : "dberase: '" + database + "' not erased\n");
-        EXPECT_EQ(result.output.find("Database '" + database + "' erased") != std::string::npos, c.erased)
-            << result.output;
+        EXPECT_EQ(result.output, "Erase database '" + database + "' and its companion files? (y/n) " +
+                                     (c.erased ? "Database '" + database + "' erased\n" : ""));
         if (!c.erased) std::filesystem::remove(database);
     }
+}
+
+// A bad command line ends dberase with status 2, the problem and the usage line; nothing is
+// erased, -y given or not.
+TEST_F(EngineToolsTest, DberaseRefusesABadCommandLine) {
+    const std::string second = dir.file("second.db");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string problem;
+    } cases[] = {
+        {{"-y", "-x", database}, "unknown option -x"},
+        {{"-y", database, "-"}, "unknown option -"},
+        {{"-y", database, second}, "more than one database file"},
+        {{"-y", "-q"}, "no database file"},
+        {{}, "no database file"},
+    };
+    ASSERT_EQ(dbinit().status, 0);
+    const std::string kept = testsupport::TempDir::read(database);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        std::vector<std::string> line = {toolPath("dberase")};
+        line.insert(line.end(), c.arguments.begin(), c.arguments.end());
+        ProgramResult result = runProgram(line);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.errors, "dberase: " + c.problem + "\nusage: dberase [-y] [-q] database-file\n");
+        EXPECT_EQ(result.output, "");
+    }
+    EXPECT_EQ(testsupport::TempDir::read(database), kept);
 }
 
 TEST_F(EngineToolsTest, DberaseLeavesWhatIsNoDatabaseOfTheEngine) {

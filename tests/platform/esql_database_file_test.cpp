@@ -2,9 +2,10 @@
 // file is put on disk before it gets the database's name, and it takes that name by a link that
 // replaces nothing, so that a database that appears at the name meanwhile stays as it was;
 // and what the creation and the open refuse before they start: a name that cannot be looked at,
-// a link at the database's name, a building name that is no regular file; and what a failed
-// sync and another dbinit at the building name leave, and what an erasure says of a companion it
-// cannot remove.
+// a link at the database's name, a building name that is no regular file or is too long, a page
+// size SQLite does not take; the real path a database file is reached at; and what a failed
+// sync and another dbinit at the building name leave, and what an erasure refuses and says of a
+// companion it cannot remove.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -21,7 +22,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -119,6 +122,34 @@ TEST_F(DatabaseFileTest, TheBuildingFileIsSyncedBeforeItGetsTheDatabasesName) {
     EXPECT_EQ(std::count(seen.syncedAtLink.begin(), seen.syncedAtLink.end(), seen.buildingAtLink), 1);
     EXPECT_EQ(inodeOf(database), seen.buildingAtLink);
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+    // Once it has that name, the folder that holds the name is put on disk too.
+    EXPECT_EQ(seen.synced, (std::vector<ino_t>{seen.buildingAtLink, inodeOf(dir.path())}));
+}
+
+// The descriptors the process holds open.
+size_t openDescriptors() {
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        static_cast<void>(entry);
+        ++count;
+    }
+    return count;
+}
+
+// A creation and an erasure, made or refused, leave no descriptor open: the building file, a
+// leftover one, the header read and the folder synced are all closed.
+TEST_F(DatabaseFileTest, NoDescriptorIsLeftOpenByACreationOrAnErasure) {
+    const size_t descriptors = openDescriptors();
+    std::string error;
+    ASSERT_TRUE(create(error)) << error;
+    EXPECT_FALSE(create(error));
+    ASSERT_TRUE(esql::eraseDatabaseFile(database, error)) << error;
+    std::ofstream(database + ".dbinit") << "left by a dbinit that was killed";
+    ASSERT_TRUE(create(error)) << error;
+    ASSERT_TRUE(esql::eraseDatabaseFile(database, error)) << error;
+    std::ofstream(dir.file("notes.db")) << "not a database of the engine, long enough to have a header's place";
+    EXPECT_FALSE(esql::eraseDatabaseFile(dir.file("notes.db"), error));
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 // A file at the database's name between the check that it was free and the link: the creation
@@ -250,6 +281,101 @@ TEST_F(DatabaseFileTest, ABuildingNameThatIsNoRegularFileFailsTheCreationAtOnce)
         EXPECT_EQ(folder ? S_ISDIR(left.st_mode) : S_ISFIFO(left.st_mode), true);
         ASSERT_EQ(folder ? ::rmdir(building.c_str()) : ::unlink(building.c_str()), 0);
     }
+}
+
+// The page sizes taken are the powers of two from the least to the most SQLite takes; any other
+// is refused by the creation under its number, and nothing is made.
+TEST_F(DatabaseFileTest, APageSizeIsAPowerOfTwoWithinSQLitesBounds) {
+    const struct {
+        int pageSize;
+        bool valid;
+    } cases[] = {{0, false},    {-esql::kMinPageSize, false}, {esql::kMinPageSize / 2, false},
+                 {esql::kMinPageSize - 1, false}, {esql::kMinPageSize, true}, {1000, false},
+                 {kPageSize, true}, {esql::kMaxPageSize, true}, {esql::kMaxPageSize * 2, false},
+                 {esql::kMaxPageSize + esql::kMinPageSize, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pageSize);
+        EXPECT_EQ(esql::isValidPageSize(c.pageSize), c.valid);
+        if (c.valid) continue;
+        std::string error;
+        EXPECT_FALSE(esql::createDatabaseFile(database, c.pageSize, kStartPassword, error));
+        EXPECT_EQ(error, "invalid page size " + std::to_string(c.pageSize));
+        EXPECT_EQ(inodeOf(database), 0u);
+        EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+    }
+}
+
+// The real path is the folder's, every link on the way resolved, and the last name as given:
+// a file at the top of the file system gets one '/', a name without a folder is in the working
+// directory's real path, and a last name that is a link stays unresolved.
+TEST_F(DatabaseFileTest, TheRealPathIsTheFoldersRealPathAndTheNameAsGiven) {
+    char* workingFolder = ::realpath(".", nullptr);
+    ASSERT_NE(workingFolder, nullptr);
+    const std::string working = workingFolder;
+    std::free(workingFolder);
+    char* tempFolder = ::realpath(dir.path().c_str(), nullptr);
+    ASSERT_NE(tempFolder, nullptr);
+    const std::string temp = tempFolder;
+    std::free(tempFolder);
+    ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
+    ASSERT_EQ(::symlink("elsewhere.db", dir.file("link.db").c_str()), 0);
+    const struct {
+        std::string path;
+        std::string real;
+    } cases[] = {{"/top.db", "/top.db"},
+                 {"name.db", (working == "/" ? "" : working) + "/name.db"},
+                 {dir.file("here/here/repo.db"), temp + "/repo.db"},
+                 {dir.file("here/link.db"), temp + "/link.db"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string real;
+        EXPECT_TRUE(esql::realDatabasePath(c.path, real));
+        EXPECT_EQ(real, c.real);
+    }
+    // A folder that is not there leaves the system's reason.
+    std::string real = "unchanged";
+    errno = 0;
+    EXPECT_FALSE(esql::realDatabasePath(dir.file("missing/repo.db"), real));
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(real, "unchanged");
+}
+
+// A database name that may be looked at, but whose building name (".dbinit" added) is too long
+// for the system, fails the creation under the building file's name, at once; nothing is made.
+TEST_F(DatabaseFileTest, ABuildingNameTooLongForTheSystemFailsTheCreationUnderThatName) {
+    const std::string path = dir.file(std::string(NAME_MAX - 3, 'n') + ".db");
+    std::string error;
+    EXPECT_FALSE(esql::createDatabaseFile(path, kPageSize, kStartPassword, error));
+    EXPECT_EQ(error, "cannot create '" + path + ".dbinit': " + std::strerror(ENAMETOOLONG));
+    EXPECT_EQ(inodeOf(path), 0u);
+    EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
+}
+
+// What the erasure refuses before it removes anything, each under the path as given: a name not
+// there, or in a folder not there; a name the system cannot look at; an entry that is no
+// regular file (which stays).
+TEST_F(DatabaseFileTest, AnErasureRefusesWhatIsNoFileOfANameUnderItsReason) {
+    ASSERT_EQ(::mkdir(dir.file("folder.db").c_str(), 0700), 0);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.db").c_str(), 0600), 0);
+    const std::string tooLong = dir.file(std::string(NAME_MAX + 1, 'n'));
+    const struct {
+        std::string path;
+        std::string error;
+    } cases[] = {
+        {dir.file("missing.db"), "database file '" + dir.file("missing.db") + "' not found"},
+        {dir.file("missing/repo.db"), "database file '" + dir.file("missing/repo.db") + "' not found"},
+        {tooLong, "cannot examine '" + tooLong + "': " + std::strerror(ENAMETOOLONG)},
+        {dir.file("folder.db"), "'" + dir.file("folder.db") + "' is not a regular file"},
+        {dir.file("fifo.db"), "'" + dir.file("fifo.db") + "' is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(esql::eraseDatabaseFile(c.path, error));
+        EXPECT_EQ(error, c.error);
+    }
+    EXPECT_NE(inodeOf(dir.file("folder.db")), 0u);
+    EXPECT_NE(inodeOf(dir.file("fifo.db")), 0u);
 }
 
 }  // namespace

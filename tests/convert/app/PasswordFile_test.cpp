@@ -1,7 +1,8 @@
 // Tests of the password file's reading: the first line without its LF or CR LF, at most the
 // prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
 // anything but a regular file refused, a FIFO without waiting for a writer; links followed;
-// standard input read no further than its first line end.
+// standard input read no further than its first line end, and refused with the system's reason
+// when it cannot be read; each refusal's words; no descriptor left open.
 #include "convert/app/PasswordFile.h"
 
 #include "base/ExceptionHandler.h"
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -39,6 +42,22 @@ protected:
         return found;
     }
 
+    // The descriptors the process holds open.
+    static size_t openDescriptors() {
+        size_t count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++count;
+        }
+        return count;
+    }
+    // The text of the only message on the error stack.
+    static std::string onlyText() {
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        EXPECT_EQ(errors.count(), 1);
+        return errors.count() == 0 ? std::string() : errors.at(0).text().chars();
+    }
+
     testsupport::TempDir dir;
 };
 
@@ -55,6 +74,7 @@ TEST_F(PasswordFileTest, TheFirstLineWithoutItsLineEndIsThePassword) {
         {longest + "\r\n" + "more", longest},
         {longest, longest},
     };
+    const size_t descriptors = openDescriptors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
         std::string password;
@@ -63,6 +83,8 @@ TEST_F(PasswordFileTest, TheFirstLineWithoutItsLineEndIsThePassword) {
         EXPECT_EQ(numbers(), std::vector<int>());
         ExceptionHandler::instance().clear();
     }
+    // The file read is closed again.
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 TEST_F(PasswordFileTest, AnUnusableLineOrFileIsRefusedWithItsReason) {
@@ -85,6 +107,7 @@ TEST_F(PasswordFileTest, AnUnusableLineOrFileIsRefusedWithItsReason) {
         {"readable by others", "secret\n", 0604, 195130},
         {"writable by the group", "secret\n", 0620, 195130},
     };
+    const size_t descriptors = openDescriptors();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::string password = "left over";
@@ -93,6 +116,8 @@ TEST_F(PasswordFileTest, AnUnusableLineOrFileIsRefusedWithItsReason) {
         EXPECT_EQ(numbers(), std::vector<int>{c.number});
         ExceptionHandler::instance().clear();
     }
+    // A file refused, for its mode or for its line, is closed all the same.
+    EXPECT_EQ(openDescriptors(), descriptors);
     std::string password;
     ASSERT_EQ(PasswordFile::read(String(file("secret\n", 0640).c_str()), password), -1);
     EXPECT_NE(std::string(ExceptionHandler::instance().at(0).text().chars()).find(" has mode 0640: "),
@@ -116,6 +141,74 @@ TEST_F(PasswordFileTest, OnlyARegularFileIsReadALinkToOneIncluded) {
     }
     EXPECT_EQ(PasswordFile::read(String(dir.file("missing").c_str()), password), -1);
     EXPECT_EQ(numbers(), std::vector<int>{195131});
+}
+
+// Each refusal names the file as given and what is wrong, in its own words.
+TEST_F(PasswordFileTest, EachRefusalNamesTheFileAndWhatIsWrong) {
+    const std::string longest(PasswordFile::kLongest, 'x');
+    const std::string missing = dir.file("missing");
+    const std::string folder = dir.path();
+    const struct {
+        std::string path;
+        std::string bytes;  // the file's, when path is empty
+        mode_t mode;
+        std::string text;   // with %1 for the file's name
+    } cases[] = {
+        {missing, "", 0600, "The password file '%1' cannot be read (" + std::string(std::strerror(ENOENT)) + ")."},
+        {folder, "", 0600, "The password file '%1' is not a regular file: give a file whose first line is the password."},
+        {"", "secret\n", 0606,
+         "The password file '%1' has mode 0606: users other than its owner may read or write it. Make it readable by "
+         "its owner only (chmod 600 '%1'), then run again."},
+        {"", "secret\n", 02600 | 0040,
+         "The password file '%1' has mode 2640: users other than its owner may read or write it. Make it readable by "
+         "its owner only (chmod 600 '%1'), then run again."},
+        {"", longest + "x\n", 0600,
+         "The first line of the password file '%1' is longer than " + std::to_string(PasswordFile::kLongest) +
+             " characters, the longest password a new database takes."},
+        {"", "se\tcret\n", 0600,
+         "The first line of the password file '%1' holds a character other than the printable ASCII ones (blank to "
+         "'~'), which the password's scrambled form cannot carry."},
+    };
+    for (const auto& c : cases) {
+        const std::string path = c.path.empty() ? file(c.bytes, c.mode) : c.path;
+        SCOPED_TRACE(c.text);
+        std::string password;
+        EXPECT_EQ(PasswordFile::read(String(path.c_str()), password), -1);
+        std::string text = c.text;
+        for (size_t at = text.find("%1"); at != std::string::npos; at = text.find("%1", at + path.size()))
+            text.replace(at, 2, path);
+        EXPECT_EQ(onlyText(), text);
+        ExceptionHandler::instance().clear();
+    }
+}
+
+// Standard input that cannot be read (a folder there, or a pipe that holds nothing yet and does
+// not block) is refused under "-" with the system's reason; it stays open, the caller's.
+TEST_F(PasswordFileTest, StandardInputThatCannotBeReadIsRefusedWithTheSystemsReason) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_NONBLOCK | O_CLOEXEC), 0);
+    const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    const struct {
+        int input;
+        int error;
+    } cases[] = {{folder, EISDIR}, {ends[0], EAGAIN}};
+    const int keptInput = ::dup(STDIN_FILENO);
+    ASSERT_GE(keptInput, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        ASSERT_EQ(::dup2(c.input, STDIN_FILENO), STDIN_FILENO);
+        std::string password = "left over";
+        const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
+        const bool inputOpen = ::fcntl(STDIN_FILENO, F_GETFD) >= 0;
+        ::dup2(keptInput, STDIN_FILENO);
+        EXPECT_EQ(read, -1);
+        EXPECT_EQ(password, "");
+        EXPECT_TRUE(inputOpen);
+        EXPECT_EQ(onlyText(), std::string("The password file '-' cannot be read (") + std::strerror(c.error) + ").");
+        ExceptionHandler::instance().clear();
+    }
+    for (const int fd : {keptInput, folder, ends[0], ends[1]}) ::close(fd);
 }
 
 // Standard input is read up to its first line end and no further: a writer that keeps the pipe

@@ -2,8 +2,10 @@
 // repository directory, seen to be a folder when the entries were read and swapped for a link
 // before it is opened, is not followed, so that a folder elsewhere is never judged as one the
 // run writes into. Besides: a history folder that is a link is not judged by where it leads; a
-// folder that cannot be checked, or a companion file or a repository directory that cannot be
-// looked at, is named with the system's reason.
+// folder that cannot be checked, or the database file, a companion file or a repository
+// directory that cannot be looked at, is named with the system's reason; folders without a
+// history folder pass, and no folder is left open; a database name that cannot be looked at is
+// never taken for a repository directory (names swapped).
 #include "convert/app/RunTargets.h"
 
 #include "base/ExceptionHandler.h"
@@ -131,30 +133,99 @@ TEST_F(RunTargetsAsNobodyTest, AHistoryFolderThatIsALinkIsNotJudgedByWhereItLead
     }
 }
 
-// A check that fails for another reason than the rights says the system's reason under 195145.
+// The text of the newest message on the error stack.
+std::string newestText() {
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    return errors.count() == 0 ? std::string() : errors.at(errors.count() - 1).text().chars();
+}
+
+// A check that fails for another reason than the rights says the system's reason under 195145,
+// which names the folder and what it is: the database folder gone, or the repository directory
+// gone once the database folder passed.
 TEST(RunTargetsTest, AFolderThatCannotBeCheckedIsNamedUnderTheSystemsReason) {
     testsupport::TempDir dir;
     fs::create_directories(dir.file("acme/DBDUMP"));
-    const Database database(String(), String(), String(dir.file("gone").c_str()), String("new"), String(), String());
-    ExceptionHandler::instance().clear();
-    EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), -1);
-    expectTheSystemsReasonThen(ENOENT, 195145);
+    fs::create_directories(dir.file("db"));
+    const struct {
+        std::string databaseFolder;
+        std::string repository;
+        std::string text;
+    } cases[] = {
+        {dir.file("gone"), dir.file("acme"),
+         "The database directory '" + dir.file("gone") + "' cannot be checked for the conversion's writes."},
+        {dir.file("db"), dir.file("moved"),
+         "The repository directory '" + dir.file("moved") + "' cannot be checked for the conversion's writes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Database database(String(), String(), String(c.databaseFolder.c_str()), String("new"), String(),
+                                String());
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(RunTargets::checkFolders(database, String(c.repository.c_str())), -1);
+        expectTheSystemsReasonThen(ENOENT, 195145);
+        EXPECT_EQ(newestText(), c.text);
+    }
     ExceptionHandler::instance().clear();
 }
 
-// A file SQLite keeps beside a database whose look fails (its name one too long, while the
-// database's own name fits) is a failed check with the system's reason, not a file to remove.
+// The descriptors the process holds open.
+size_t openDescriptors() {
+    size_t count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        static_cast<void>(entry);
+        ++count;
+    }
+    return count;
+}
+
+// A repository directory and a project directory without a history folder are checked without
+// one: only the folders there are judged. A folder without "DBDUMP" is no project. The checks
+// close every folder they opened.
+TEST(RunTargetsTest, FoldersWithoutAHistoryFolderPassTheChecks) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP", "acme/notes"}) fs::create_directories(dir.file(folder));
+    dir.write("acme/readme", "not a folder");
+    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    ExceptionHandler::instance().clear();
+    const size_t descriptors = openDescriptors();
+    EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
+    EXPECT_EQ(stackNumbers(), std::vector<int>{});
+    ExceptionHandler::instance().clear();
+}
+
+// A look at the database name as a repository directory (for the hint that the names were
+// swapped) that fails leaves nothing on the stack: the missing repository alone is told.
+TEST(RunTargetsTest, ANameThatCannotBeLookedAtAsARepositoryAddsNothing) {
+    testsupport::TempDir dir;
+    const std::string name(NAME_MAX + 1, 'n');
+    const Database database(String(), String(), String(dir.path().c_str()), String(name.c_str()), String(), String());
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(RunTargets::check(database, String(dir.file("missing").c_str())), -1);
+    EXPECT_EQ(stackNumbers(), std::vector<int>{195120});
+    ExceptionHandler::instance().clear();
+}
+
+// A look that fails at the database file (its name one too long) or at a file SQLite keeps
+// beside it (the database's own name fits) is a failed check with the system's reason alone,
+// not a file to erase or to remove.
 TEST(RunTargetsTest, ACompanionThatCannotBeLookedAtIsNoCompanionLeft) {
     testsupport::TempDir dir;
     fs::create_directories(dir.file("acme/DBDUMP"));
     // With ".db-wal" the longest name a file may have; with ".db-journal" four characters more.
-    const std::string name(NAME_MAX - std::strlen(".db-wal"), 'n');
-    const Database database(String(), String(), String(dir.path().c_str()), String(name.c_str()), String(), String());
-    ExceptionHandler::instance().clear();
-    EXPECT_EQ(RunTargets::check(database, String(dir.file("acme").c_str())), -1);
-    EXPECT_FALSE(ExceptionHandler::instance().contains(195146));
-    EXPECT_FALSE(ExceptionHandler::instance().contains(195123));
-    expectTheSystemsReasonThen(ENAMETOOLONG, 11015);
+    const std::string companionTooLong(NAME_MAX - std::strlen(".db-wal"), 'n');
+    // With ".db" one character more than a name may have.
+    const std::string fileTooLong(NAME_MAX - std::strlen(".db") + 1, 'n');
+    for (const std::string& name : {companionTooLong, fileTooLong}) {
+        SCOPED_TRACE(name.size());
+        const Database database(String(), String(), String(dir.path().c_str()), String(name.c_str()), String(),
+                                String());
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(RunTargets::check(database, String(dir.file("acme").c_str())), -1);
+        EXPECT_FALSE(ExceptionHandler::instance().contains(195146));
+        EXPECT_FALSE(ExceptionHandler::instance().contains(195123));
+        expectTheSystemsReasonThen(ENAMETOOLONG, 11015);
+    }
     ExceptionHandler::instance().clear();
 }
 

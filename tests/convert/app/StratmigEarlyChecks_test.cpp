@@ -150,6 +150,9 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
          {"ERROR [110012]: The database directory '" + missing + "' does not exist."}},
         {"-d names a file", {"-d", db + "/old.db", "acme", repo},
          {"ERROR [110012]: The database directory '" + db + "/old.db' does not exist."}},
+        // A value that begins with '-' but is no option's word gets no hint that it took an option.
+        {"-d names nothing that begins with '-'", {"-d", "-x", "acme", repo},
+         {"ERROR [110012]: The database directory '-x' does not exist."}},
         {"no repository", {"-d", db, "acme", missing}, {noRepository(missing)}},
         {"a file as the repository", {"-d", db, "acme", db + "/old.db"}, {noRepository(db + "/old.db")}},
         {"no DBDUMP", {"-d", db, "acme", dir.file("plain")},
@@ -244,6 +247,9 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
                                 "(quote a name that holds blanks)."}},
         {"an option as a value, then too many", {"-d", "-P", "pw", "acme", repo}, {tooMany, valueHint}},
         {"an option as a value, then no directory", {"-d", "-P", "acme", repo},
+         {"ERROR [110012]: The database directory '-P' does not exist.", valueHint}},
+        // Of two options that took an option as their value, the first is told.
+        {"two options as values, then no directory", {"-d", "-P", "-s", "-h", "acme", repo},
          {"ERROR [110012]: The database directory '-P' does not exist.", valueHint}},
     };
     for (const LineCase& c : cases) {

@@ -259,10 +259,14 @@ TEST_F(StratmigMessagesTest, DoubleDashHelpAndVersionPrintOnStandardOutputAndEnd
     ASSERT_EQ(linesOf(version.output).size(), 1u) << version.output;
     EXPECT_EQ(version.output.rfind("Stratmig V7.1.1-F\t", 0), 0u) << version.output;
 
-    // After "--" the word is a positional value like any other.
-    const ProgramResult after = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "--", "--help"});
-    EXPECT_EQ(after.status, 1);
-    EXPECT_TRUE(contains(after.errors, "11039")) << after.errors;
+    // After "--" the word is a positional value like any other, either request's.
+    for (const char* request : {"--help", "--version"}) {
+        SCOPED_TRACE(request);
+        const ProgramResult after = testsupport::runProgram({stratmig(), services.brokerPortArgument(), "--", request});
+        EXPECT_EQ(after.status, 1);
+        EXPECT_TRUE(contains(after.errors, "11039")) << after.errors;
+        EXPECT_FALSE(contains(after.output, "Usage: stratmig")) << after.output;
+    }
 }
 
 // A plain setting of the environment that the installation's file replaces is warned about
