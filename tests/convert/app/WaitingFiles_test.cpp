@@ -86,8 +86,9 @@ TEST_F(WaitingFilesTest, AFileThatCannotBePutInPlaceStaysBesideItsOriginalAndThe
     dir.write("a/inside", "x");
     EXPECT_EQ(files.placeAll(), -1);
     ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11028 195050");
-    const std::string text = str(ExceptionHandler::instance().at(2).text());
-    EXPECT_NE(text.find(WaitingFiles::waitingPath(a)), std::string::npos) << text;
+    EXPECT_EQ(str(ExceptionHandler::instance().at(2).text()),
+              "The rewritten file '" + WaitingFiles::waitingPath(a) + "' cannot be put in place of '" +
+                  std::string(a.fullName()) + "': it stays beside it, and no 6.1 file is deleted.");
     EXPECT_EQ(testsupport::TempDir::read(WaitingFiles::waitingPath(a)), "new a\n");
     EXPECT_EQ(read(b), "new b\n");
     // Kept for a new run: the end of the list deletes nothing more.
@@ -173,7 +174,9 @@ TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
 TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
     WaitingFiles files;
     EXPECT_EQ(files.add(PathName(dir.file("absent").c_str()), "new\n"), -1);
-    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+    ASSERT_EQ(joined(pushedSince(0)), "11013");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    EXPECT_NE(text.find(dir.file("absent")), std::string::npos) << text;
     EXPECT_TRUE(files.originals().empty());
     EXPECT_EQ(names(), std::set<std::string>());
 }
