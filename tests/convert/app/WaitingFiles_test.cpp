@@ -256,6 +256,33 @@ TEST_F(WaitingFilesTest, AnOriginalInAFolderLeadingOutsideIsRefused) {
     EXPECT_TRUE(files.originals().empty());
 }
 
+// The deletion at the end is quiet and stays inside the repository: a waiting file whose
+// folder has since become a link leading outside is left where it is, and the refusal of that
+// folder leaves no message behind.
+TEST_F(WaitingFilesTest, TheDeletionOfTheWaitingFilesLeavesNoMessageAndNothingOutsideIsTouched) {
+    ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
+    const PathName a = original("level/a", "old a\n");
+    const PathName b = original("b", "old b\n");
+    testsupport::TempDir outside;
+    // The repository is the test's directory until the test ends, however it ends.
+    struct RootForTheTest {
+        explicit RootForTheTest(const std::string& root) { RepositoryTree::setRoot(String(root.c_str())); }
+        ~RootForTheTest() { RepositoryTree::reset(); }
+    } root(dir.path());
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0);
+    ASSERT_EQ(files.add(b, "new b\n"), 0);
+    const std::string moved = outside.path() + "/level";
+    ASSERT_EQ(::rename(dir.file("level").c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(moved.c_str(), dir.file("level").c_str()), 0);
+    files.discardAll();
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    const std::string extension = WaitingFiles::waitingPath(a).substr(std::string(a.fullName()).size());
+    EXPECT_EQ(listing(moved), (std::set<std::string>{"a", "a" + extension}));
+    EXPECT_EQ(names(), (std::set<std::string>{"b", "level"}));
+    EXPECT_TRUE(files.originals().empty());
+}
+
 }  // namespace
 
 }  // namespace waiting_files_test
