@@ -98,6 +98,15 @@ std::FILE* openMapToRead(const PathName& path) {
     return file;
 }
 
+// Whether the read that gave line stopped at the buffer's end inside a longer line: it holds
+// kMapLineLimit characters, no LF, and more of the file follows. Such a line is damage; its
+// rest is never read as a line of its own.
+bool readStoppedInsideALine(const char* line, std::FILE* file) {
+    if (std::strchr(line, '\n') != nullptr) return false;
+    if (std::strlen(line) < static_cast<std::size_t>(kMapLineLimit)) return false;
+    return std::getc(file) != EOF;
+}
+
 // Cuts line at its first LF and at its first CR.
 void cutLineEnd(char* line) {
     line[std::strcspn(line, "\r\n")] = '\0';
@@ -170,6 +179,11 @@ int BFCSMap::load() {
     char line[kLineBuffer];
     bool first = true;
     while (std::fgets(line, sizeof line, file) != nullptr) {
+        if (readStoppedInsideALine(line, file)) {
+            errors().add(ERROR, 117008) << mapFile_;
+            std::fclose(file);
+            return -1;
+        }
         cutLineEnd(line);
         if (first) {
             counter_ = counterOf(line);

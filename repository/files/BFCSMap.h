@@ -21,7 +21,7 @@
 
 #include <string>
 
-// The most characters one read of the map file takes; a longer line is read as two lines.
+// The most characters one line of the map file holds with its LF; a longer line is damage.
 constexpr int kMapLineLimit = 511;
 
 class BFCSMap {
@@ -49,9 +49,10 @@ public:
     // place (see save). Its close is then checked by that save.
     int initKeptOpen();
     // Reads the map file into the counter and the entries. Open: SYSERR, 117006; an entry line
-    // without a bar (an empty line too): 117008; a read error: SYSERR, 117008 (each with the
-    // map file's path). The counter line is read as atoi reads it; a repeated key takes the
-    // later line's file. An empty file gives counter 0 and no entries.
+    // without a bar (an empty line too), or any line that with its LF takes more than
+    // kMapLineLimit characters: 117008; a read error: SYSERR, 117008 (each with the map file's
+    // path). The counter line is read as atoi reads it; a repeated key takes the later line's
+    // file. An empty file gives counter 0 and no entries.
     int load();
     // Rewrites the map file from the counter and the entries (in the table's slot order). It
     // writes "map.tmp" beside it, made anew (a file left there removed first, a symbolic link

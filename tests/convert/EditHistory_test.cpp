@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -72,7 +73,7 @@ TEST_F(EditHistoryTest, ParseNumberReadsSignedDecimalNumbersEndedByABlankOrLineE
 }
 
 TEST_F(EditHistoryTest, ReadRecordChecksTheKindAndReadsALoneLetterAsAnEmptyText) {
-    std::string path = dir_.write("records", "T\nT text\nB 4\nX\n");
+    std::string path = dir_.write("records", "T\nT text\nB 4\nX\nTx\n");
     EXPECT_EQ(run([&] {
         RecordFile& file = fsc().history;
         ASSERT_EQ(file.open(path.c_str(), 0), 0);
@@ -89,6 +90,7 @@ TEST_F(EditHistoryTest, ReadRecordChecksTheKindAndReadsALoneLetterAsAnEmptyText)
         EXPECT_STREQ(whole, "T text\n");
         EXPECT_EQ(fsc().lastLineLength, 7);
         EXPECT_STREQ(readRecord(&file, 13, -1), "X \n");
+        EXPECT_EQ(readRecord(&file, -1, 'T'), nullptr) << "a T line's letter is followed by a blank";
     }), 0);
 }
 
@@ -499,6 +501,37 @@ TEST_F(EditHistoryTest, WrittenTablesShiftOffsetsAndPlaceANewEditFirst) {
         ASSERT_EQ(file.close(), 0);
     }), 0);
     EXPECT_EQ(testsupport::TempDir::read(dir_.file("m.e")), "P 6 850 new\nP 5 450\nZ 20\n");
+}
+
+// A header line is 36 bytes: a value that would not fit its field writes nothing, fails with
+// EOVERFLOW kept on the file, and an error already kept there stays the file's error.
+TEST_F(EditHistoryTest, AHeaderValueOutsideItsFieldWritesNothing) {
+    struct Case {
+        long first;
+        long latest;
+        long tableOffset;
+    };
+    const Case refused[] = {
+        {-1, 1, 1},      {1000000, 1, 1},        {1, -1, 1},
+        {1, 1000000, 1}, {1, 1, -1},             {1, 1, 1000000000000L},
+    };
+    EXPECT_EQ(run([&] {
+        RecordFile& file = fsc().output;
+        ASSERT_EQ(file.open(fsc().historyPath.chars(), 1), 0);
+        for (const Case& c : refused) {
+            SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.latest) + " " + std::to_string(c.tableOffset));
+            EXPECT_EQ(writeHeaderLine(&file, c.first, c.latest, c.tableOffset), -1);
+            EXPECT_EQ(file.takeError(), EOVERFLOW);
+            EXPECT_EQ(file.offset(), 0);
+        }
+        file.putError(EIO);
+        EXPECT_EQ(writeHeaderLine(&file, -1, 1, 1), -1);
+        EXPECT_EQ(file.takeError(), EIO);
+        ASSERT_EQ(writeHeaderLine(&file, 999999, 999999, 999999999999L), 0);
+        EXPECT_EQ(file.offset(), kHeaderLineLength);
+        ASSERT_EQ(file.close(), 0);
+    }), 0);
+    EXPECT_EQ(testsupport::TempDir::read(dir_.file("m.e")), "H 999999 999999 000000 999999999999\n");
 }
 
 }  // namespace

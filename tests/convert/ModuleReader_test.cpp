@@ -273,6 +273,41 @@ TEST_F(ModuleReaderTest, AReadThatFailsPartWayThroughAFileHoldsNoPartOfIt) {
     EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2) << "both files held by their descriptors";
 }
 
+// A read of a file to be held whole that is interrupted by a signal before every other read.
+ssize_t interruptEveryOtherRead(int descriptor, void* buffer, std::size_t size) {
+    static bool interrupted = false;
+    interrupted = !interrupted;
+    if (interrupted) {
+        errno = EINTR;
+        return -1;
+    }
+    return ::read(descriptor, buffer, std::min(size, static_cast<std::size_t>(kReadBeforeFailing)));
+}
+
+// An interrupted read is no failure: it is made again, and the files are still held whole
+// (none falls back to reads by its descriptor) and read as the program extracts them.
+TEST_F(ModuleReaderTest, AnInterruptedReadIsMadeAgainAndTheFileIsStillHeldWhole) {
+    std::mt19937 random(182);
+    Lines first;
+    for (int i = 0; i < 400; ++i) first.push_back("a line of the first edit, " + std::to_string(i));
+    std::vector<Lines> texts{first};
+    for (int n = 1; n < 4; ++n) texts.push_back(fsctest::mutated(random, texts.back(), 20));
+    const fsctest::ModuleFiles files = fsctest::moduleOf(texts);
+    ASSERT_GT(files.history.size(), 2u * kReadBeforeFailing);
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    std::vector<std::string> expected;
+    for (int n = 1; n <= 4; ++n) expected.push_back(programExtract("m", std::to_string(n)));
+    const long windowed = ModuleReader::filesReadByWindows();
+    ModuleReader::setWholeReadForTests(&interruptEveryOtherRead);
+    for (int n = 4; n >= 1; --n) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(expected[n - 1].rfind("(failed)", 0), std::string::npos) << expected[n - 1];
+        EXPECT_EQ(read("m", std::to_string(n)), expected[n - 1]);
+    }
+    ModuleReader::setWholeReadForTests(nullptr);
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed);
+}
+
 // A history or source file that is no regular file fails the read at once, never waiting on
 // it (a FIFO without a writer among them): the refusal names the file and its kind, and the
 // program's own message for a file it cannot open follows. Names are read the same way.

@@ -302,8 +302,18 @@ TEST_F(RecordFileTest, TextModeReadsCrLfAsLfAcrossWindowsAndKeepsFileOffsets) {
     ASSERT_EQ(file.seek(kWindow + 1), 0);
     EXPECT_STREQ(file.readLine(&length), "y\n");
     EXPECT_EQ(file.close(), 0);
-    RecordFile writable;
-    EXPECT_EQ(writable.openText(path.c_str(), 2), -1) << "text mode only reads";
+    // Text mode only reads: a writing mode is refused with EINVAL, touches no file, and ends
+    // what the object had open.
+    for (int mode : {1, 2, 3}) {
+        SCOPED_TRACE(mode);
+        RecordFile writable;
+        ASSERT_EQ(writable.open(path.c_str(), 0), 0);
+        EXPECT_EQ(writable.openText(path.c_str(), mode), -1);
+        EXPECT_EQ(writable.error(), EINVAL);
+        EXPECT_FALSE(writable.isOpen());
+        EXPECT_EQ(registeredDescriptorCount(), 0);
+        EXPECT_EQ(testsupport::TempDir::read(path), bytes);
+    }
 }
 
 TEST_F(RecordFileTest, TextModeCopiesWithoutCarriageReturns) {

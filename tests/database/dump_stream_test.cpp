@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -813,6 +815,45 @@ TEST_F(DumpStreamTest, ALongBeyond32BitsIsNotWritten) {
     out.open(PathName(temp_.file("w.tbl").c_str()), std::ios::out);
     EXPECT_EQ(out.writeLong(0x100000000L), -1);
     EXPECT_TRUE(out.fail());
+}
+
+// The writing opens: out alone empties the file, out with app writes after what is there; a
+// stream already open refuses another open and keeps its file; closing a stream that is not
+// open fails it.
+TEST_F(DumpStreamTest, WritingOpensEmptyOrAppendAndOpenAndCloseKeepTheirOrder) {
+    const std::string path = temp_.file("w.tbl");
+    const auto writeOne = [&path](int value, std::ios_base::openmode mode) {
+        DumpStream out;
+        out.open(PathName(path.c_str()), mode);
+        ASSERT_TRUE(out.good());
+        ASSERT_EQ(out.writeInt(value), 0);
+        ASSERT_EQ(out.endRecord(), 0);
+        out.close();
+        EXPECT_TRUE(out.good());
+        EXPECT_FALSE(out.isOpen());
+    };
+    writeOne(1, std::ios::out);
+    const std::string one = testsupport::TempDir::read(path);
+    writeOne(2, std::ios::out);
+    const std::string two = testsupport::TempDir::read(path);
+    ASSERT_EQ(two.size(), one.size());
+    EXPECT_NE(two, one);
+    writeOne(1, std::ios::out | std::ios::app);
+    EXPECT_EQ(testsupport::TempDir::read(path), two + one);
+
+    DumpStream in;
+    in.open(PathName(path.c_str()), std::ios::in);
+    ASSERT_TRUE(in.good());
+    in.open(PathName(temp_.file("other.tbl").c_str()), std::ios::out);
+    EXPECT_TRUE(in.fail());
+    EXPECT_TRUE(in.isOpen());
+    EXPECT_NE(::access(temp_.file("other.tbl").c_str(), F_OK), 0) << "no file made by the refused open";
+    in.close();
+    EXPECT_FALSE(in.isOpen());
+    in.clear();
+    in.close();
+    EXPECT_TRUE(in.fail()) << "a stream that is not open cannot be closed";
+    EXPECT_EQ(stackSize(), 0);
 }
 
 // A dump file is read only when it is a regular file: every other kind at its path fails the

@@ -14,6 +14,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -39,6 +41,12 @@ protected:
         return ::testing::internal::GetCapturedStderr();
     }
     static std::string removing(const std::string& path) { return "removing file " + path + "\n"; }
+    // The stack holds the system's reason error, then that the file at path cannot be removed.
+    static void expectNotRemoved(const std::string& path, int error) {
+        const std::string reason = str(ExceptionHandler::instance().at(0).text());
+        EXPECT_NE(reason.find(std::strerror(error)), std::string::npos) << reason;
+        EXPECT_EQ(str(ExceptionHandler::instance().at(1).text()), "The file '" + path + "' cannot be removed.");
+    }
 
     OldFiles files;
 };
@@ -72,7 +80,8 @@ TEST_F(OldFilesTest, AMissingFileIsReportedAndTheLaterEntriesStillGo) {
     files.add(pathOf("z"));
     files.add(pathOf("missing"));
     EXPECT_EQ(removeAll(), removing(dir.file("missing")) + removing(later));
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    expectNotRemoved(dir.file("missing"), ENOENT);
     EXPECT_FALSE(pathExists(later));
 }
 
@@ -84,7 +93,8 @@ TEST_F(OldFilesTest, AReadOnlyFileIsNotMadeWritableButReportedAndTheWalkGoesOn) 
     files.add(pathOf("later"));
     EXPECT_EQ(removeAll(), removing(later) + removing(locked));
     EXPECT_TRUE(pathExists(locked));
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    expectNotRemoved(locked, EACCES);
     EXPECT_FALSE(pathExists(later));
 }
 

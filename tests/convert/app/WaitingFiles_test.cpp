@@ -86,8 +86,9 @@ TEST_F(WaitingFilesTest, AFileThatCannotBePutInPlaceStaysBesideItsOriginalAndThe
     dir.write("a/inside", "x");
     EXPECT_EQ(files.placeAll(), -1);
     ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11028 195050");
-    const std::string text = str(ExceptionHandler::instance().at(2).text());
-    EXPECT_NE(text.find(WaitingFiles::waitingPath(a)), std::string::npos) << text;
+    EXPECT_EQ(str(ExceptionHandler::instance().at(2).text()),
+              "The rewritten file '" + WaitingFiles::waitingPath(a) + "' cannot be put in place of '" +
+                  std::string(a.fullName()) + "': it stays beside it, and no 6.1 file is deleted.");
     EXPECT_EQ(testsupport::TempDir::read(WaitingFiles::waitingPath(a)), "new a\n");
     EXPECT_EQ(read(b), "new b\n");
     // Kept for a new run: the end of the list deletes nothing more.
@@ -173,7 +174,9 @@ TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
 TEST_F(WaitingFilesTest, AMissingOriginalListsNothingAndWritesNothing) {
     WaitingFiles files;
     EXPECT_EQ(files.add(PathName(dir.file("absent").c_str()), "new\n"), -1);
-    EXPECT_TRUE(ExceptionHandler::instance().containsError());
+    ASSERT_EQ(joined(pushedSince(0)), "11013");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    EXPECT_NE(text.find(dir.file("absent")), std::string::npos) << text;
     EXPECT_TRUE(files.originals().empty());
     EXPECT_EQ(names(), std::set<std::string>());
 }
@@ -250,6 +253,33 @@ TEST_F(WaitingFilesTest, AnOriginalInAFolderLeadingOutsideIsRefused) {
     EXPECT_EQ(joined(pushedSince(0)), "195080");
     EXPECT_EQ(testsupport::TempDir::read(moved), "old a\n");
     EXPECT_EQ(listing(dir.file("level")), (std::set<std::string>{"a"}));
+    EXPECT_TRUE(files.originals().empty());
+}
+
+// The deletion at the end is quiet and stays inside the repository: a waiting file whose
+// folder has since become a link leading outside is left where it is, and the refusal of that
+// folder leaves no message behind.
+TEST_F(WaitingFilesTest, TheDeletionOfTheWaitingFilesLeavesNoMessageAndNothingOutsideIsTouched) {
+    ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
+    const PathName a = original("level/a", "old a\n");
+    const PathName b = original("b", "old b\n");
+    testsupport::TempDir outside;
+    // The repository is the test's directory until the test ends, however it ends.
+    struct RootForTheTest {
+        explicit RootForTheTest(const std::string& root) { RepositoryTree::setRoot(String(root.c_str())); }
+        ~RootForTheTest() { RepositoryTree::reset(); }
+    } root(dir.path());
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0);
+    ASSERT_EQ(files.add(b, "new b\n"), 0);
+    const std::string moved = outside.path() + "/level";
+    ASSERT_EQ(::rename(dir.file("level").c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(moved.c_str(), dir.file("level").c_str()), 0);
+    files.discardAll();
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    const std::string extension = WaitingFiles::waitingPath(a).substr(std::string(a.fullName()).size());
+    EXPECT_EQ(listing(moved), (std::set<std::string>{"a", "a" + extension}));
+    EXPECT_EQ(names(), (std::set<std::string>{"b", "level"}));
     EXPECT_TRUE(files.originals().empty());
 }
 

@@ -1,5 +1,5 @@
 // Tests of the version store's map on real map files: the bytes init and save write, how load
-// reads lines (pieces of 511 characters, CR and LF cuts), the numbers newEntry gives, and the
+// reads lines (at most 511 characters, CR and LF cuts), the numbers newEntry gives, and the
 // line limit that keeps every recorded key readable.
 #include "repository/files/BFCSMap.h"
 
@@ -78,21 +78,39 @@ TEST_F(BFCSMapTest, LoadReadsCounterAndEntries) {
     EXPECT_EQ(map.find("Vz", file), 0);
 }
 
-// One read takes 511 characters; the rest of a longer line is a line of its own, which
-// here holds no bar.
-TEST_F(BFCSMapTest, ALineLongerThanOneReadContinuesAsALineOfItsOwn) {
-    const std::string key(600, 'k');
-    writeMap("1\n0|" + key + "\n");
-    BFCSMap map(text(""), "h");
-    const int before = stack().count();
-    EXPECT_EQ(map.load(), -1);
-    EXPECT_EQ(pushedSince(before), (Pushed{"117008"}));
-
-    writeMap("2\n0|" + std::string(509, 'k') + "1|tail\n");
-    BFCSMap split(text(""), "h");
-    ASSERT_EQ(split.load(), 0);
-    EXPECT_EQ(entriesOf(split), (std::map<std::string, std::string>{
-                                    {std::string(509, 'k'), "0"}, {"tail", "1"}}));
+// A line that with its LF takes more than 511 characters is damage, whatever its rest holds:
+// the rest is never read as a line, nor as an entry of its own.
+TEST_F(BFCSMapTest, ALineLongerThanOneReadIsDamage) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    };
+    const std::string fits(508, 'k');  // "0|", 508 characters and the LF: 511
+    const Case cases[] = {
+        {"a long key", "1\n0|" + std::string(600, 'k') + "\n", false},
+        {"a rest that holds a bar", "2\n0|" + std::string(509, 'k') + "1|tail\n", false},
+        {"a long counter line", std::string(511, '0') + "7|x\n", false},
+        {"one character over", "1\n0|" + fits + "k\n", false},
+        {"CR and LF one over", "1\n0|" + fits + "\r\n", false},
+        {"exactly one read", "1\n0|" + fits + "\n", true},
+        {"exactly one read, last and without LF", "1\n0|" + fits + "k", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeMap(c.bytes);
+        BFCSMap map(text(""), "h");
+        const int before = stack().count();
+        if (c.loads) {
+            ASSERT_EQ(map.load(), 0);
+            EXPECT_EQ(map.count(), 1);
+            EXPECT_EQ(pushedSince(before), Pushed{});
+            continue;
+        }
+        EXPECT_EQ(map.load(), -1);
+        ASSERT_EQ(pushedSince(before), (Pushed{"117008"}));
+        EXPECT_NE(textAt(before).find(dir_.file("h/map")), std::string::npos);
+    }
 }
 
 TEST_F(BFCSMapTest, EntryLinesFitOneRead) {
