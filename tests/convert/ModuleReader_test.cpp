@@ -76,6 +76,12 @@ protected:
         return found;
     }
 
+    // Writes a module of four edits, each larger than two of the reads below, then reads every
+    // edit through ModuleReader while its whole-file reads go through hook: each must read byte
+    // for byte as the program extracts it. windowsAdded: how many more files were then read by
+    // their descriptors.
+    void readEveryEditThrough(ModuleReader::WholeRead hook, unsigned seed, long& windowsAdded);
+
     void TearDown() override {
         ModuleReader::release();
         ModuleReader::lowerHoldLimitForTests(0);
@@ -248,11 +254,9 @@ ssize_t failAfterFirstBlock(int descriptor, void* buffer, std::size_t size) {
     return ::read(descriptor, buffer, std::min(size, static_cast<std::size_t>(kReadBeforeFailing - at)));
 }
 
-// A read that fails part way through a file to be held whole: what it read is not taken for the
-// file, which the program then reads by its descriptor, so every edit still reads byte for byte
-// as the program extracts it.
-TEST_F(ModuleReaderTest, AReadThatFailsPartWayThroughAFileHoldsNoPartOfIt) {
-    std::mt19937 random(166);
+void ModuleReaderTest::readEveryEditThrough(ModuleReader::WholeRead hook, unsigned seed, long& windowsAdded) {
+    windowsAdded = -1;
+    std::mt19937 random(seed);
     Lines first;
     for (int i = 0; i < 400; ++i) first.push_back("a line of the first edit, " + std::to_string(i));
     std::vector<Lines> texts{first};
@@ -263,14 +267,23 @@ TEST_F(ModuleReaderTest, AReadThatFailsPartWayThroughAFileHoldsNoPartOfIt) {
     std::vector<std::string> expected;
     for (int n = 1; n <= 4; ++n) expected.push_back(programExtract("m", std::to_string(n)));
     const long windowed = ModuleReader::filesReadByWindows();
-    ModuleReader::setWholeReadForTests(&failAfterFirstBlock);
+    ModuleReader::setWholeReadForTests(hook);
     for (int n = 4; n >= 1; --n) {
         SCOPED_TRACE(n);
-        ASSERT_EQ(expected[n - 1].rfind("(failed)", 0), std::string::npos) << expected[n - 1];
+        EXPECT_EQ(expected[n - 1].rfind("(failed)", 0), std::string::npos) << expected[n - 1];
         EXPECT_EQ(read("m", std::to_string(n)), expected[n - 1]);
     }
     ModuleReader::setWholeReadForTests(nullptr);
-    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2) << "both files held by their descriptors";
+    windowsAdded = ModuleReader::filesReadByWindows() - windowed;
+}
+
+// A read that fails part way through a file to be held whole: what it read is not taken for the
+// file, which the program then reads by its descriptor, so every edit still reads byte for byte
+// as the program extracts it.
+TEST_F(ModuleReaderTest, AReadThatFailsPartWayThroughAFileHoldsNoPartOfIt) {
+    long windowsAdded = 0;
+    readEveryEditThrough(&failAfterFirstBlock, 166, windowsAdded);
+    EXPECT_EQ(windowsAdded, 2) << "both files held by their descriptors";
 }
 
 // A read of a file to be held whole that is interrupted by a signal before every other read.
@@ -287,25 +300,9 @@ ssize_t interruptEveryOtherRead(int descriptor, void* buffer, std::size_t size) 
 // An interrupted read is no failure: it is made again, and the files are still held whole
 // (none falls back to reads by its descriptor) and read as the program extracts them.
 TEST_F(ModuleReaderTest, AnInterruptedReadIsMadeAgainAndTheFileIsStillHeldWhole) {
-    std::mt19937 random(182);
-    Lines first;
-    for (int i = 0; i < 400; ++i) first.push_back("a line of the first edit, " + std::to_string(i));
-    std::vector<Lines> texts{first};
-    for (int n = 1; n < 4; ++n) texts.push_back(fsctest::mutated(random, texts.back(), 20));
-    const fsctest::ModuleFiles files = fsctest::moduleOf(texts);
-    ASSERT_GT(files.history.size(), 2u * kReadBeforeFailing);
-    fsctest::writeModule(store_, "m", files.history, files.source);
-    std::vector<std::string> expected;
-    for (int n = 1; n <= 4; ++n) expected.push_back(programExtract("m", std::to_string(n)));
-    const long windowed = ModuleReader::filesReadByWindows();
-    ModuleReader::setWholeReadForTests(&interruptEveryOtherRead);
-    for (int n = 4; n >= 1; --n) {
-        SCOPED_TRACE(n);
-        ASSERT_EQ(expected[n - 1].rfind("(failed)", 0), std::string::npos) << expected[n - 1];
-        EXPECT_EQ(read("m", std::to_string(n)), expected[n - 1]);
-    }
-    ModuleReader::setWholeReadForTests(nullptr);
-    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed);
+    long windowsAdded = -1;
+    readEveryEditThrough(&interruptEveryOtherRead, 182, windowsAdded);
+    EXPECT_EQ(windowsAdded, 0);
 }
 
 // A history or source file that is no regular file fails the read at once, never waiting on
