@@ -325,6 +325,7 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
     const std::string readOnly = dir.write("tree/read-only", "kept\n");
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     fs::create_directories(inTree("sub"));
+    const std::string plain = dir.write("tree/plain", "kept\n");
     // A folder that holds a file, and a read-only empty one: neither is removed.
     fs::create_directories(inTree("full"));
     dir.write("tree/full/inside", "kept\n");
@@ -364,6 +365,8 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
              {"SYSERR", "11024"}, ENOENT, cannot("directory", "none") + "removed."},
             {"a missing folder removed, missing ignored", [&] { return folder.entry("none").removeDirectory(1); }, 0,
              {}, 0, ""},
+            {"a file removed as a folder, missing ignored", [&] { return folder.entry("plain").removeDirectory(1); },
+             -1, {"SYSERR", "11024"}, ENOTDIR, cannot("directory", "plain") + "removed."},
             {"a folder that holds a file removed", [&] { return folder.entry("full").removeDirectory(); }, -1,
              {"SYSERR", "11024"}, ENOTEMPTY, cannot("directory", "full") + "removed."},
             {"a folder that holds a file removed, missing ignored",
@@ -386,6 +389,7 @@ TEST_F(TreeDoorTest, AChangeThatFailsSaysSoAsTheFileOperationsDo) {
         }
     }
     EXPECT_EQ(TempDir::read(readOnly), "kept\n");
+    EXPECT_EQ(TempDir::read(plain), "kept\n");
     EXPECT_EQ(TempDir::read(inTree("full/inside")), "kept\n");
     EXPECT_TRUE(fs::is_directory(inTree("locked")));
     EXPECT_TRUE(fs::is_directory(inTree("sub")));

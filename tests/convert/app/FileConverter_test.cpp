@@ -11,6 +11,7 @@
 #include "repository/files/VersionStore.h"
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/DirectoryTree.h"
 #include "tests/support/FolderSwap.h"
 #include "support/VersionStoreWriter.h"
@@ -442,6 +443,26 @@ TEST_F(GuardedConverterTest, AHistoryFolderLeadingOutsideIsRefusedAndNothingIsWr
         EXPECT_FALSE(pathExists(workingFile()));
         EXPECT_TRUE(queued().empty());
     }
+}
+
+// A history directory the run's account may not search: it is reached (a handle needs no
+// right), but what lies at the history's name cannot be looked at, so the history's own reach
+// refuses it with the system error before anything is read or written, rather than taking it
+// for a history not there. Root passes every mode: the conversion runs in a child as nobody.
+TEST_F(GuardedConverterTest, AHistoryDirectoryThatCannotBeSearchedIsRefusedBeforeAnythingIsWritten) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    const auto before = testsupport::treeOf(objectDir());
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(historyDir().c_str(), 0), 0);
+    const std::string said = testsupport::runUnprivileged([&] {
+        ExceptionHandler::instance().clear();
+        const int result = convert(file.objectId());
+        return std::to_string(result) + " " + joined(pushedSince(0));
+    });
+    ASSERT_EQ(::chmod(historyDir().c_str(), 0755), 0);
+    EXPECT_EQ(said, "-1 SYSERR 195085");
+    EXPECT_TRUE(testsupport::treeOf(objectDir()) == before);
 }
 
 // What the seam below swaps: the history directory moved aside inside the tree and a link to

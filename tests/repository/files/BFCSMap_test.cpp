@@ -378,6 +378,39 @@ TEST_F(BFCSMapTest, InitRefusesALinkAtTheMapsName) {
     EXPECT_EQ(read("outside"), "precious\n");
 }
 
+// A guard that refuses a link at a made file's name, as the conversion's does: its own message.
+class LinkRefusingGuard : public TreeGuard {
+public:
+    // The number the conversion's guard refuses a link with.
+    static constexpr int kRefusal = 195081;
+    void refuseLink(const TreeDoor& /*door*/) const override { stack().add(ERROR, kRefusal); }
+};
+
+// A link at the name of a map file to write, in a guarded folder: the guard's refusal alone is
+// said (no failed open after it), and what the link leads to keeps its bytes.
+TEST_F(BFCSMapTest, ALinkAtAMapFilesNameInAGuardedFolderIsToldByTheGuardAlone) {
+    const std::string outside = dir_.write("outside", "precious\n");
+    const LinkRefusingGuard guard;
+    for (const bool newMap : {true, false}) {
+        const std::string name = dir_.file(newMap ? "h/map" : "h/map.tmp");
+        SCOPED_TRACE(name);
+        if (!newMap) writeMap("1\n0|Va\n");
+        ASSERT_EQ(::symlink(outside.c_str(), name.c_str()), 0);
+        BFCSMap map(TreeFolder::byPath(text("h"), &guard));
+        const int before = stack().count();
+        if (newMap) {
+            EXPECT_EQ(map.init(), -1);
+        } else {
+            ASSERT_EQ(map.load(), 0);
+            EXPECT_EQ(map.save(), -1);
+        }
+        EXPECT_EQ(pushedSince(before), (Pushed{std::to_string(LinkRefusingGuard::kRefusal)}));
+        EXPECT_EQ(read("outside"), "precious\n");
+        ::unlink(name.c_str());
+        stack().clear();
+    }
+}
+
 }  // namespace
 
 }  // namespace bfcsmap_test
