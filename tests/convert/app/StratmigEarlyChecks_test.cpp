@@ -266,13 +266,15 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         // An option error is no refused target: it ends without "Repository not converted.".
         EXPECT_TRUE(endsWithEndBanner(run.output, commandLineError ? "" : kNotConverted)) << run.output;
     }
-    // With no name, or with the option's value missing, the parser's own lines say it all.
-    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"-d", db}, {"-d"}}) {
+    // With no name, or with the option's value missing, the parser's own lines say it all (a
+    // password option's too, whose missing value is no word to hide).
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"-d", db}, {"-d"}, {"-P"}, {"-p"}}) {
         std::vector<std::string> arguments = {stratmig(), services.brokerPortArgument()};
         arguments.insert(arguments.end(), words.begin(), words.end());
         const ProgramResult run = testsupport::runProgram(arguments);
-        EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(linesOf(run.errors).size(), 3u) << run.errors;
+        EXPECT_EQ(run.status, 1) << words.front();
+        EXPECT_EQ(linesOf(run.errors).size(), 3u) << words.front() << "\n" << run.errors;
     }
 }
 

@@ -323,6 +323,17 @@ TEST_F(StratmigPasswordFileTest, TheNamesAfterTheEndOfTheOptionsStay) {
     EXPECT_TRUE(accepts(databaseFile("ended"), kSecret));
 }
 
+// After "--" even the option's own word is a name: the database "--password-file".
+TEST_F(StratmigPasswordFileTest, AfterTheEndOfTheOptionsTheOptionsWordIsAName) {
+    writeSample();
+    const std::string file = passwordFile("secret", std::string(kSecret) + "\n", 0600);
+    const ProgramResult run = testsupport::runProgram({stratmig(), services.brokerPortArgument(), kOrbTimeout, "-d",
+                                                       dir.path(), "--password-file", file, "--", "--password-file",
+                                                       repository()});
+    ASSERT_EQ(run.status, 0) << run.output << run.errors;
+    EXPECT_TRUE(accepts(databaseFile("--password-file"), kSecret));
+}
+
 }  // namespace
 
 }  // namespace stratmig_password_file_test
