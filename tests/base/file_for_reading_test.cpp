@@ -36,6 +36,18 @@ std::string textAt(int index) {
     return std::string(text.chars(), text.length());
 }
 
+// The descriptors this process holds open.
+long openDescriptors() {
+    long count = 0;
+    DIR* entries = ::opendir("/proc/self/fd");
+    if (entries == nullptr) return -1;
+    for (const dirent* entry = ::readdir(entries); entry != nullptr; entry = ::readdir(entries)) {
+        count += entry->d_name[0] != '.' ? 1 : 0;
+    }
+    ::closedir(entries);
+    return count;
+}
+
 class FileForReadingTest : public ::testing::Test {
 protected:
     void SetUp() override { stack().clear(); }
@@ -76,6 +88,7 @@ TEST_F(FileForReadingTest, EveryOtherKindIsRefusedAtOnceWithItsKindAndReportedAs
             stack().clear();
             const SpecialFile special(c.kind, dir_.file("special"));
             ASSERT_TRUE(special.made());
+            const long descriptors = openDescriptors();
             bool open = true;
             int error = 0;
             int errnoAfter = 0;
@@ -90,6 +103,9 @@ TEST_F(FileForReadingTest, EveryOtherKindIsRefusedAtOnceWithItsKindAndReportedAs
                 },
                 testsupport::kRefusalPatience, special.path());
             EXPECT_TRUE(inTime) << "the open waited";
+            if (inTime) {
+                EXPECT_EQ(openDescriptors(), descriptors) << "the refused file was left open";
+            }
             EXPECT_FALSE(open);
             EXPECT_EQ(error, c.error);
             EXPECT_EQ(errnoAfter, c.error);

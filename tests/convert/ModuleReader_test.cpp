@@ -239,6 +239,17 @@ TEST_F(ModuleReaderTest, FilesTooLargeToHoldAreReadByTheirWindowsAsTheProgramRea
     EXPECT_EQ(read("big", "2"), expected[1]);
     EXPECT_EQ(openDescriptors(), before);
     EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2);
+    // A file of exactly the limit is held whole too.
+    ModuleReader::release();
+    ModuleReader::lowerHoldLimitForTests(static_cast<std::int64_t>(std::max(files.history.size(), files.source.size())));
+    EXPECT_EQ(read("big", "3"), expected[2]);
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 2) << "a file of the hold limit held by its descriptor";
+    // A module not held is read for its names through its history's windows, not held whole.
+    ModuleReader::release();
+    ModuleReader::lowerHoldLimitForTests(0);
+    EXPECT_EQ(names("big"), std::vector<std::string>{});
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 3) << "the names read from the history held whole";
+    EXPECT_EQ(openDescriptors(), before);
 }
 
 // The size of the one block the failing read below gives before it fails.

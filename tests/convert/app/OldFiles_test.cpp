@@ -179,6 +179,20 @@ TEST_F(QueuedHistoryTest, AHistoryWhoseNamedEditsWereAllStoredGoes) {
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
+// A history queued with an edit not converted whose history file is gone by the deletions (an
+// earlier deletion took it) has nothing left to judge: no warning, not counted as kept, and
+// what is left of it goes.
+TEST_F(QueuedHistoryTest, AHistoryWhoseFileIsGoneByTheDeletionsIsJudgedNoMore) {
+    writeHistory(object, EditHistory().edit("").edit("frozen\n", "vfff").edit("two\n", "vbbb"));
+    queue("bbb");
+    ASSERT_EQ(::unlink(historyFile().c_str()), 0);
+    const long kept = ConversionTotals::historiesKept();
+    EXPECT_EQ(removeAll(), removingHistory());
+    EXPECT_FALSE(pathExists(sourceFile()));
+    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    EXPECT_EQ(ConversionTotals::historiesKept(), kept);
+}
+
 TEST_F(QueuedHistoryTest, AnEditOfAVersionNeitherStoredNorWorkingKeepsBothFiles) {
     writeHistory(object, EditHistory().edit("").edit("frozen\n", "vfff").edit("two\n", "vbbb"));
     queue("bbb");
