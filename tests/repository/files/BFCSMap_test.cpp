@@ -336,13 +336,6 @@ TEST_F(BFCSMapTest, InitWritesNothingIntoAnotherNameOfAFileAtTheMapsName) {
     EXPECT_EQ(read("outside"), "precious\n");
 }
 
-// A guard whose doors give what they make the owner of what it replaces (or of its folder).
-class OwnerGivingGuard : public TreeGuard {
-public:
-    void refuseLink(const TreeDoor& /*door*/) const override {}
-    bool givesOwner() const override { return true; }
-};
-
 // The map saved where owners are given keeps the owner and group of the map it replaces, which
 // may be other than its history folder's.
 TEST_F(BFCSMapTest, ASavedMapKeepsTheOwnerOfTheMapItReplaces) {

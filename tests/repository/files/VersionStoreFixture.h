@@ -1,11 +1,13 @@
 // Helpers of the compressed version store's tests: the messages a step pushed, byte patterns,
 // directory listings, a umask held for a scope, and a child process with a small file-size
-// limit in which writes fail as on a full disk, and the temporary files this process left.
+// limit in which writes fail as on a full disk, the temporary files this process left, and a
+// guard whose doors give owners.
 #pragma once
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "base/PathName.h"
+#include "base/TreeDoor.h"
 #include "base/String.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
@@ -133,6 +135,14 @@ private:
 
 // A fresh error stack and a temporary directory per test, with the catalogue texts of the
 // store's modules loaded before any child process runs.
+// A guard whose doors give what they make the owner of what it replaces (or of its folder), as
+// a root run's in another account's tree; it refuses links silently.
+class OwnerGivingGuard : public TreeGuard {
+public:
+    void refuseLink(const TreeDoor& /*door*/) const override {}
+    bool givesOwner() const override { return true; }
+};
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -80,15 +80,6 @@ TEST_F(VersionStoreTest, CreateHistoryOverAnExistingDirectoryFails) {
     EXPECT_TRUE(listing(history()).empty());
 }
 
-// A guard whose doors give owners: the moment before a new folder's owner is given is the
-// moment between its making and its entry.
-class GivingGuard : public TreeGuard {
-public:
-    void refuseLink(const TreeDoor& /*door*/) const override {}
-    bool givesOwner() const override { return true; }
-    void ownerNotGiven(const TreeDoor& /*door*/) const override {}
-};
-
 // Where the seam below puts a link to, in place of the folder just made.
 std::string& swapTarget() {
     static std::string target;
@@ -106,7 +97,9 @@ void putALinkInPlaceOfTheNewFolder(const TreeDoor& door) {
 TEST_F(VersionStoreTest, AHistoryFolderSwappedForALinkOnceMadeTakesNoMap) {
     ASSERT_EQ(mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
     swapTarget() = dir_.file("elsewhere");
-    const GivingGuard giving;
+    // Doors that give owners: the moment before a new folder's owner is given lies between its
+    // making and its entry.
+    const OwnerGivingGuard giving;
     TreeDoor::setBeforeOwnerGiven(&putALinkInPlaceOfTheNewFolder);
     TreeFolder made;
     const int before = stack().count();
