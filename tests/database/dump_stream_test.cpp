@@ -12,6 +12,7 @@
 #include "database/DumpStream.h"
 #include "orb/OBID.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/StandardInputClosed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -913,23 +914,6 @@ TEST_F(DumpStreamTest, RecordsAcrossTheReadBlocksReadBackAsWritten) {
     EXPECT_EQ(stackSize(), 0);
 }
 
-// Standard input closed while it lives, so that the next file opened gets descriptor 0, as in a
-// program started without one; put back after.
-class StandardInputClosed {
-public:
-    StandardInputClosed() : saved_(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) { ::close(STDIN_FILENO); }
-    StandardInputClosed(const StandardInputClosed&) = delete;
-    StandardInputClosed& operator=(const StandardInputClosed&) = delete;
-    ~StandardInputClosed() {
-        if (saved_ < 0) return;
-        ::dup2(saved_, STDIN_FILENO);
-        ::close(saved_);
-    }
-
-private:
-    int saved_;
-};
-
 bool closeOnExec(int descriptor) {
     const int flags = ::fcntl(descriptor, F_GETFD);
     return flags >= 0 && (flags & FD_CLOEXEC) != 0;
@@ -940,7 +924,7 @@ bool closeOnExec(int descriptor) {
 // exec, so that no program the conversion starts holds a dump file open.
 TEST_F(DumpStreamTest, AFileAtDescriptorZeroIsOpenAndEveryDescriptorIsClosedOnExec) {
     const std::string path = temp_.file("zero.tbl");
-    const StandardInputClosed closed;
+    const testsupport::StandardInputClosed closed;
     {
         DumpStream out;
         out.open(PathName(path.c_str()), std::ios::out);
