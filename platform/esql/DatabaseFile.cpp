@@ -38,6 +38,8 @@ DatabaseSync publishSync = nullptr;
 BeforeDatabaseLink beforePublishLink = nullptr;
 // The seam between the building file's creation and its lock (setBeforeBuildingLockedForTests).
 BeforeBuildingLocked beforeBuildingLocked = nullptr;
+// The seam between an erasure's look at the file and its header read (setBeforeHeaderReadForTests).
+BeforeHeaderRead beforeHeaderRead = nullptr;
 
 std::string systemError(const std::string& what, const std::string& path) {
     return what + " '" + path + "': " + std::strerror(errno);
@@ -259,6 +261,10 @@ void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook) {
     beforeBuildingLocked = hook;
 }
 
+void setBeforeHeaderReadForTests(BeforeHeaderRead hook) {
+    beforeHeaderRead = hook;
+}
+
 bool isValidPageSize(int pageSize) {
     return pageSize >= kMinPageSize && pageSize <= kMaxPageSize && (pageSize & (pageSize - 1)) == 0;
 }
@@ -332,6 +338,7 @@ bool eraseDatabaseFile(const std::string& path, std::string& error) {
         error = "'" + path + "' is not a regular file";
         return false;
     }
+    if (beforeHeaderRead != nullptr) beforeHeaderRead(file.real);
     if (!hasEngineHeader(file, error)) return false;
     if (unlink(file.real.c_str()) != 0) {
         error = systemError("cannot remove", path);

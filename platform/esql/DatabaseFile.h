@@ -61,4 +61,10 @@ void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink);
 using BeforeBuildingLocked = void (*)(const std::string& building);
 void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook);
 
+// For tests only: called with the real path of the file an erasure examines, once it was found
+// a regular file and before its header is read, the moment at which another may put a link
+// there (none when null). One thread.
+using BeforeHeaderRead = void (*)(const std::string& file);
+void setBeforeHeaderReadForTests(BeforeHeaderRead hook);
+
 }  // namespace esql

@@ -5,6 +5,7 @@
 #include "convert/TrackedMemory.h"
 #include "tests/convert/FscTestRun.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/StandardInputClosed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -493,6 +494,177 @@ TEST_F(RecordFileTest, AHeldFileReadsAsItsFileAndItsDescriptorStaysTheHolders) {
     EXPECT_EQ(file.error(), ENOENT);
     EXPECT_FALSE(file.isOpen());
     EXPECT_EQ(cmblockCount(), blocks) << "a failed open keeps no window";
+}
+
+// A held file held again, or reset, keeps nothing of what it held before: a descriptor it held
+// is closed, its bytes and its error go, and a record file opened on it reads what it holds now.
+TEST_F(RecordFileTest, AHeldFileHeldAgainKeepsNothingOfWhatItHeldBefore) {
+    const std::string path = dir_.write("held", "by descriptor\n");
+    const auto openedDescriptor = [&path] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); };
+    const auto firstLine = [](const HeldFile& held) {
+        RecordFile file;
+        if (file.openHeld(held) != 0) return "error " + std::to_string(file.error());
+        const char* line = file.readLine(nullptr);
+        const std::string read = line != nullptr ? line : "no line";
+        return file.close() == 0 ? read : "close failed";
+    };
+    HeldFile held;
+    int descriptor = openedDescriptor();
+    ASSERT_GE(descriptor, 0);
+    held.holdDescriptor(descriptor);
+    held.holdBytes("whole\n");
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "the descriptor held before stays open";
+    EXPECT_EQ(held.descriptor(), -1);
+    EXPECT_EQ(firstLine(held), "whole\n");
+    held.holdError(ENOENT);
+    EXPECT_FALSE(held.whole());
+    EXPECT_EQ(held.bytes(), "");
+    EXPECT_EQ(firstLine(held), "error " + std::to_string(ENOENT));
+    descriptor = openedDescriptor();
+    ASSERT_GE(descriptor, 0);
+    held.holdDescriptor(descriptor);
+    EXPECT_EQ(held.error(), 0);
+    EXPECT_EQ(firstLine(held), "by descriptor\n");
+    held.holdError(EACCES);
+    EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "the descriptor held before stays open";
+    EXPECT_EQ(held.descriptor(), -1);
+    EXPECT_EQ(firstLine(held), "error " + std::to_string(EACCES));
+    held.holdBytes("whole again\n");
+    EXPECT_EQ(held.error(), 0);
+    descriptor = openedDescriptor();
+    ASSERT_GE(descriptor, 0);
+    held.holdDescriptor(descriptor);
+    EXPECT_FALSE(held.whole());
+    EXPECT_EQ(held.bytes(), "");
+    EXPECT_EQ(firstLine(held), "by descriptor\n");
+    held.holdBytes("gone\n");
+    held.reset();
+    EXPECT_FALSE(held.whole());
+    EXPECT_EQ(held.bytes(), "");
+    EXPECT_EQ(held.descriptor(), -1);
+    EXPECT_EQ(held.error(), 0);
+}
+
+// A held file that is empty reads as an empty file, whichever way it is held; a held descriptor
+// that cannot be read (open for writing only) fails the open with the system's reason and
+// keeps no window.
+TEST_F(RecordFileTest, AnEmptyHeldFileReadsAtItsEndAndAnUnreadableOneFailsTheOpen) {
+    const std::string path = dir_.write("empty", "");
+    HeldFile whole;
+    whole.holdBytes("");
+    HeldFile open;
+    open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(open.descriptor(), 0);
+    for (const HeldFile* held : {&whole, &open}) {
+        SCOPED_TRACE(held == &whole ? "whole" : "by its descriptor");
+        RecordFile file;
+        ASSERT_EQ(file.openHeld(*held), 0) << file.error();
+        EXPECT_TRUE(file.atEnd());
+        EXPECT_EQ(file.readLine(nullptr), nullptr);
+        EXPECT_EQ(file.close(), 0);
+    }
+    HeldFile writeOnly;
+    writeOnly.holdDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    ASSERT_GE(writeOnly.descriptor(), 0);
+    RecordFile file;
+    const int blocks = cmblockCount();
+    EXPECT_EQ(file.openHeld(writeOnly), -1);
+    EXPECT_EQ(file.error(), EBADF);
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(cmblockCount(), blocks) << "a failed open keeps no window";
+    EXPECT_NE(::fcntl(writeOnly.descriptor(), F_GETFD), -1) << "the holder's descriptor was closed";
+}
+
+// A record file that read a held descriptor and then opens a file by name owns that file: its
+// close and its discard close the descriptor, and nothing stays registered.
+TEST_F(RecordFileTest, AFileOpenedByNameAfterAHeldOneIsClosedAsItsOwn) {
+    const std::string path = dir_.write("named", "named\n");
+    HeldFile held;
+    held.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(held.descriptor(), 0);
+    RecordFile file;
+    for (const bool discarded : {false, true}) {
+        SCOPED_TRACE(discarded ? "discarded" : "closed");
+        ASSERT_EQ(file.openHeld(held), 0);
+        ASSERT_EQ(file.close(), 0);
+        ASSERT_EQ(file.open(path.c_str(), 0), 0);
+        const int descriptor = file.descriptor();
+        EXPECT_STREQ(file.readLine(nullptr), "named\n");
+        if (discarded) file.discard();
+        else EXPECT_EQ(file.close(), 0);
+        EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "the named file's descriptor stays open";
+        EXPECT_EQ(registeredDescriptorCount(), 0);
+    }
+    EXPECT_NE(::fcntl(held.descriptor(), F_GETFD), -1) << "the holder's descriptor was closed";
+}
+
+// An open after a failed one starts afresh: the error the failure saved is gone and so is the
+// text mode a failed text open asked for, whichever way the file is opened next; a failure of a
+// held file's open saves its own error.
+TEST_F(RecordFileTest, AnOpenAfterAFailedOneKeepsNothingOfIt) {
+    const std::string path = dir_.write("named", "named\r\n");
+    HeldFile whole;
+    whole.holdBytes("named\r\n");
+    HeldFile open;
+    open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(open.descriptor(), 0);
+    HeldFile failed;
+    failed.holdError(EACCES);
+    const struct {
+        const char* name;
+        int (*open)(RecordFile&, const std::string& path, const HeldFile& whole, const HeldFile& open);
+        const char* line;  // the first line read then
+    } cases[] = {
+        {"by name", [](RecordFile& f, const std::string& p, const HeldFile&, const HeldFile&) { return f.open(p.c_str(), 0); }, "named\r\n"},
+        {"as text", [](RecordFile& f, const std::string& p, const HeldFile&, const HeldFile&) { return f.openText(p.c_str(), 0); }, "named\n"},
+        {"held whole", [](RecordFile& f, const std::string&, const HeldFile& w, const HeldFile&) { return f.openHeld(w); }, "named\r\n"},
+        {"held open", [](RecordFile& f, const std::string&, const HeldFile&, const HeldFile& o) { return f.openHeld(o); }, "named\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordFile file;
+        ASSERT_EQ(file.openText(dir_.file("missing").c_str(), 0), -1);
+        ASSERT_EQ(file.error(), ENOENT);
+        ASSERT_EQ(c.open(file, path, whole, open), 0);
+        EXPECT_EQ(file.error(), 0);
+        EXPECT_STREQ(file.readLine(nullptr), c.line);
+        EXPECT_EQ(file.close(), 0);
+        ASSERT_EQ(file.open(dir_.file("missing").c_str(), 0), -1);
+        EXPECT_EQ(file.openHeld(failed), -1);
+        EXPECT_EQ(file.error(), EACCES);
+    }
+}
+
+// A held descriptor 0 (the holder's reader opened the file while standard input was closed) is
+// a held file as any other: read through, left open by the record file, closed by its holder.
+TEST_F(RecordFileTest, AHeldDescriptorZeroIsReadAndClosedByItsHolder) {
+    const std::string path = dir_.write("held", "at zero\n");
+    const testsupport::StandardInputClosed closed;
+    HeldFile held;
+    held.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_EQ(held.descriptor(), STDIN_FILENO) << "the held file did not get descriptor 0";
+    RecordFile file;
+    ASSERT_EQ(file.openHeld(held), 0) << file.error();
+    EXPECT_STREQ(file.readLine(nullptr), "at zero\n");
+    EXPECT_EQ(file.close(), 0);
+    EXPECT_NE(::fcntl(STDIN_FILENO, F_GETFD), -1) << "the holder's descriptor was closed";
+    held.reset();
+    EXPECT_EQ(::fcntl(STDIN_FILENO, F_GETFD), -1) << "the holder left descriptor 0 open";
+}
+
+// A write into a file held open for reading is not dropped: the close writes it back, which the
+// held descriptor refuses, and answers -1 with the reason; the file keeps its bytes.
+TEST_F(RecordFileTest, AWriteIntoAHeldFileIsNotDroppedWithoutAWord) {
+    const std::string path = dir_.write("held", "kept\n");
+    HeldFile held;
+    held.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(held.descriptor(), 0);
+    RecordFile file;
+    ASSERT_EQ(file.openHeld(held), 0);
+    ASSERT_EQ(file.puts("lost?\n"), 0);
+    EXPECT_EQ(file.close(), -1);
+    EXPECT_EQ(file.error(), EBADF);
+    EXPECT_EQ(testsupport::TempDir::read(path), "kept\n");
 }
 
 }  // namespace

@@ -244,6 +244,7 @@ TEST_F(DbToolOptionsTest, TheLaterPromptAsksOnlyWhenNoPasswordCame) {
         {"-P from-P repo", nullptr, 0, "from-P"},
         {"repo", "from-file", 0, "from-file"},
         {"repo", nullptr, -1, "kept"},
+        {"repo", "", 0, ""},
     };
     const int saved = dup(STDIN_FILENO);
     ASSERT_GE(saved, 0);
@@ -325,6 +326,14 @@ TEST_F(DbToolOptionsTest, SettingParametersOfTheConnectedDatabaseDisconnectsIt) 
     EXPECT_EQ(Database::connected(), nullptr);  // the password was set
     EXPECT_EQ(plainOf(*database), "other");
     EXPECT_TRUE(stackNumbers().empty());
+    // A password the tool takes from elsewhere after the parse disconnects it too.
+    LaterOptions later(*database, String("stratmig repo"));
+    EXPECT_EQ(later.parse(), 0);
+    database->setPassword(String(kPassword), 0);
+    ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
+    EXPECT_EQ(later.takePlainPassword(String("taken")), 0);
+    EXPECT_EQ(Database::connected(), nullptr);
+    EXPECT_EQ(plainOf(*database), "taken");
 }
 
 TEST_F(DbToolOptionsTest, ThePromptAsksForTheUsersPasswordOnTheTerminal) {

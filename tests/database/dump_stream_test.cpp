@@ -12,10 +12,13 @@
 #include "database/DumpStream.h"
 #include "orb/OBID.h"
 #include "tests/support/SpecialFiles.h"
+#include "tests/support/StandardInputClosed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -909,6 +912,105 @@ TEST_F(DumpStreamTest, RecordsAcrossTheReadBlocksReadBackAsWritten) {
     EXPECT_EQ(row.read(in), -1);
     EXPECT_TRUE(in.eof());
     EXPECT_EQ(stackSize(), 0);
+}
+
+bool closeOnExec(int descriptor) {
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    return flags >= 0 && (flags & FD_CLOEXEC) != 0;
+}
+
+// A dump file that gets descriptor 0 is open as any other: written, refused a second open,
+// closed, read back and released by the stream's end; both ways the descriptor is closed on
+// exec, so that no program the conversion starts holds a dump file open.
+TEST_F(DumpStreamTest, AFileAtDescriptorZeroIsOpenAndEveryDescriptorIsClosedOnExec) {
+    const std::string path = temp_.file("zero.tbl");
+    const testsupport::StandardInputClosed closed;
+    {
+        DumpStream out;
+        out.open(PathName(path.c_str()), std::ios::out);
+        ASSERT_TRUE(out.good());
+        ASSERT_TRUE(out.isOpen());
+        ASSERT_NE(::fcntl(STDIN_FILENO, F_GETFD), -1) << "the file did not get descriptor 0";
+        EXPECT_TRUE(closeOnExec(STDIN_FILENO));
+        out.open(PathName(temp_.file("second.tbl").c_str()), std::ios::out);
+        EXPECT_TRUE(out.fail()) << "a stream open at descriptor 0 took another file";
+        EXPECT_NE(::access(temp_.file("second.tbl").c_str(), F_OK), 0);
+        out.clear();
+        ASSERT_EQ(out.writeInt(41), 0);
+        ASSERT_EQ(out.endRecord(), 0);
+        out.close();
+        EXPECT_TRUE(out.good());
+        EXPECT_FALSE(out.isOpen());
+        EXPECT_EQ(::fcntl(STDIN_FILENO, F_GETFD), -1) << "the close left descriptor 0 open";
+    }
+    EXPECT_EQ(testsupport::TempDir::read(path), dumpwriter::fragmentHeader(4, true) + std::string("\x00\x00\x00\x29", 4));
+    {
+        DumpStream in;
+        in.open(PathName(path.c_str()), std::ios::in);
+        ASSERT_TRUE(in.good());
+        ASSERT_TRUE(in.isOpen());
+        EXPECT_TRUE(closeOnExec(STDIN_FILENO));
+        int value = 0;
+        EXPECT_EQ(in.readInt(value), 0);
+        EXPECT_EQ(value, 41);
+        EXPECT_EQ(in.finishRecord(), 0);
+    }
+    EXPECT_EQ(::fcntl(STDIN_FILENO, F_GETFD), -1) << "the stream's end left descriptor 0 open";
+    EXPECT_EQ(stackSize(), 0);
+}
+
+// A write the file refuses (a device that is full) leaves the stream bad and failed, and the
+// record's end answers -1; nothing is reported, which the writer's caller does.
+TEST_F(DumpStreamTest, AWriteTheFileRefusesLeavesTheStreamBad) {
+    DumpStream out;
+    out.open(PathName("/dev/full"), std::ios::out);
+    ASSERT_TRUE(out.good());
+    EXPECT_EQ(out.writeInt(1), 0) << "the record is written at its end";
+    EXPECT_EQ(out.endRecord(), -1);
+    EXPECT_TRUE(out.bad());
+    EXPECT_TRUE(out.fail());
+    EXPECT_EQ(out.writeInt(2), -1);
+    EXPECT_EQ(stackSize(), 0);
+}
+
+// A read is tried again only when a signal interrupted it. An errno left at EINTR by an earlier
+// call (a signal that cut a wait short) does not make the reader read a block again: a file of
+// several blocks reads back whole and ends normally. A read the file refuses (the process's
+// own memory file, a regular file whose first bytes cannot be read) is not tried again: it
+// leaves the stream bad. The reading runs in a child process that an alarm ends should it
+// never return.
+TEST_F(DumpStreamTest, AReadIsTriedAgainOnlyWhenInterrupted) {
+    constexpr unsigned kAlarmSeconds = 20;
+    DumpFile file;
+    const std::string name(30000, 'q');
+    for (int i = 0; i < 5; ++i) file.record(sampleRecord(name, i));
+    const std::string path = write(file);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kAlarmSeconds);
+        DumpStream in;
+        errno = EINTR;
+        in.open(PathName(path.c_str()), std::ios::in);
+        String tag;
+        bool right = in.readString(tag) == 0 && tag == DumpStream::kHeaderTag && in.skipRecord() == 0;
+        DatabaseObject row;
+        describe(row);
+        for (int i = 0; right && i < 5; ++i) {
+            errno = EINTR;
+            right = row.read(in) == 0 && row.getInt("c_int") == i && row.getString("c_name") == name.c_str();
+        }
+        errno = EINTR;
+        right = right && row.read(in) == -1 && in.eof() && stackSize() == 0;
+        DumpStream refused;
+        refused.open(PathName("/proc/self/mem"), std::ios::in);
+        right = right && refused.isOpen() && refused.readString(tag) == -1 && refused.bad() && stackSize() == 0;
+        ::_exit(right ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (1: the rows read wrong or the refused read left the stream other than bad; ended by SIGALRM: a read never ended)";
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ struct Publishing {
     std::vector<ino_t> syncedAtLink;    // those synced when the link was about to be made
     ino_t buildingAtLink = 0;           // the building file then
     std::string appearing;              // a file put at the database's name just before the link
+    bool leftOpenOnExec = false;        // a descriptor synced was not closed on exec
 };
 
 Publishing& publishing() {
@@ -58,6 +59,8 @@ ino_t inodeOf(const std::string& path) {
 int recordSync(int descriptor) {
     struct stat status;
     if (::fstat(descriptor, &status) == 0) publishing().synced.push_back(status.st_ino);
+    const int flags = ::fcntl(descriptor, F_GETFD);
+    if (flags < 0 || (flags & FD_CLOEXEC) == 0) publishing().leftOpenOnExec = true;
     return ::fsync(descriptor);
 }
 
@@ -95,6 +98,13 @@ void anotherTakesTheBuildingName(const std::string& building) {
     if (other.locked >= 0) ::flock(other.locked, LOCK_EX);
 }
 
+// Another's link at the file an erasure examines, to the database "other.db" beside it, put
+// there after the erasure found a regular file and before it reads the header.
+void aLinkReplacesTheFile(const std::string& file) {
+    ::unlink(file.c_str());
+    static_cast<void>(::symlink("other.db", file.c_str()));
+}
+
 class DatabaseFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -104,6 +114,7 @@ protected:
     void TearDown() override {
         esql::setPublishSeamsForTests(nullptr, nullptr);
         esql::setBeforeBuildingLockedForTests(nullptr);
+        esql::setBeforeHeaderReadForTests(nullptr);
         if (otherDbinit().locked >= 0) ::close(otherDbinit().locked);
         otherDbinit() = OtherDbinit();
     }
@@ -124,6 +135,8 @@ TEST_F(DatabaseFileTest, TheBuildingFileIsSyncedBeforeItGetsTheDatabasesName) {
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
     // Once it has that name, the folder that holds the name is put on disk too.
     EXPECT_EQ(seen.synced, (std::vector<ino_t>{seen.buildingAtLink, inodeOf(dir.path())}));
+    // Neither the building file nor its folder is left open to a program another thread starts.
+    EXPECT_FALSE(seen.leftOpenOnExec);
 }
 
 // The descriptors the process holds open.
@@ -376,6 +389,48 @@ TEST_F(DatabaseFileTest, AnErasureRefusesWhatIsNoFileOfANameUnderItsReason) {
     }
     EXPECT_NE(inodeOf(dir.file("folder.db")), 0u);
     EXPECT_NE(inodeOf(dir.file("fifo.db")), 0u);
+}
+
+// A symbolic link at the building name, to a file or to nothing, is never followed: the creation
+// fails at once with the system's reason for it, and the link and what it points at stay.
+TEST_F(DatabaseFileTest, ALinkAtTheBuildingNameIsNeverFollowed) {
+    const std::string building = database + ".dbinit";
+    const std::string target = dir.file("target");
+    for (const bool toAFile : {true, false}) {
+        SCOPED_TRACE(toAFile ? "a link to a file" : "a link to nothing");
+        if (toAFile) std::ofstream(target) << "kept\n";
+        ASSERT_EQ(::symlink(target.c_str(), building.c_str()), 0);
+        std::string error;
+        EXPECT_FALSE(create(error));
+        EXPECT_EQ(error, "cannot open '" + building + "': " + std::strerror(ELOOP));
+        struct stat left;
+        ASSERT_EQ(::lstat(building.c_str(), &left), 0);
+        EXPECT_TRUE(S_ISLNK(left.st_mode));
+        if (toAFile) EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
+        else EXPECT_EQ(inodeOf(target), 0u) << "a file was made through the link";
+        EXPECT_EQ(inodeOf(database), 0u);
+        ASSERT_EQ(::unlink(building.c_str()), 0);
+        ::unlink(target.c_str());
+    }
+    EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
+}
+
+// A link put at the database's name after the erasure found a regular file there is not followed
+// to read the header: the erasure fails under the path as given, with the system's reason, and
+// removes neither the link nor the database it leads to.
+TEST_F(DatabaseFileTest, AnErasureReadsNoHeaderThroughALinkPutAtTheName) {
+    std::string error;
+    ASSERT_TRUE(create(error)) << error;
+    const std::string other = dir.file("other.db");
+    ASSERT_TRUE(esql::createDatabaseFile(other, kPageSize, kStartPassword, error)) << error;
+    esql::setBeforeHeaderReadForTests(&aLinkReplacesTheFile);
+    EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
+    EXPECT_EQ(error, "cannot read '" + database + "': " + std::strerror(ELOOP));
+    struct stat left;
+    ASSERT_EQ(::lstat(database.c_str(), &left), 0) << "the link was removed";
+    EXPECT_TRUE(S_ISLNK(left.st_mode));
+    esql::setBeforeHeaderReadForTests(nullptr);
+    EXPECT_TRUE(esql::eraseDatabaseFile(other, error)) << "the database behind the link: " << error;
 }
 
 }  // namespace
