@@ -30,6 +30,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -113,6 +114,13 @@ TEST_F(RunTargetsAsNobodyTest, AProjectFolderSwappedForALinkBeforeItIsOpenedIsNo
     RunTargets::setBeforeProjectOpened(nullptr);
     EXPECT_EQ(ended, 0) << "2: not run as nobody, 3: no swap, 1: the link followed";
     EXPECT_TRUE(fs::is_symlink(dir.file("acme/proj")));
+}
+
+// The folder above the repository directory is no project of it, even when it holds a "DBDUMP":
+// nobody may not write into it, and the checks pass.
+TEST_F(RunTargetsAsNobodyTest, TheFolderAboveTheRepositoryDirectoryIsNoProject) {
+    fs::create_directories(dir.file("DBDUMP"));
+    EXPECT_EQ(checkFoldersAsNobody(), 0) << "1: the folder above judged, 2: not run as nobody";
 }
 
 // The numbers on the error stack, oldest first.
@@ -228,6 +236,24 @@ TEST(RunTargetsTest, ARepositoryDirectoryWhoseListingCannotBeOpenedIsNamedUnderT
                         "' cannot be checked for the conversion's writes.");
 }
 
+// With standard input closed, the repository directory's descriptor is 0: the checks take it
+// for one, and close it again.
+TEST(RunTargetsTest, TheChecksUseAndCloseDescriptorZeroWhenStandardInputIsClosed) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
+    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    const std::string repository = dir.file("acme");
+    ExceptionHandler::instance().clear();
+    const std::string seen = testsupport::runInChild([&] {
+        ::close(STDIN_FILENO);
+        const int checked = RunTargets::checkFolders(database, String(repository.c_str()));
+        const bool closed = ::fcntl(STDIN_FILENO, F_GETFD) < 0;
+        return std::to_string(checked) + ", " + std::to_string(ExceptionHandler::instance().count()) + " messages, " +
+               (closed ? "0 closed" : "0 left open");
+    });
+    EXPECT_EQ(seen, "0, 0 messages, 0 closed");
+}
+
 // A folder made immutable, where even root may not write (the kernel answers EPERM, not
 // EACCES), is refused as a folder the account may not write into.
 class ImmutableFolder {
@@ -290,6 +316,7 @@ std::string& watchedFolder() {
 // What the hook saw: the descriptors open on the watched folder or below it, and those of them
 // that a program started meanwhile would inherit.
 struct SeenDescriptors {
+    std::vector<std::string> names;  // the entries the hook was called with
     int open = 0;
     std::vector<std::string> inherited;
 };
@@ -299,7 +326,8 @@ SeenDescriptors& seenDescriptors() {
     return seen;
 }
 
-void noteInheritedDescriptors(const char*) {
+void noteInheritedDescriptors(const char* name) {
+    seenDescriptors().names.push_back(name);
     for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
         std::error_code failed;
         const std::string target = fs::read_symlink(entry.path(), failed).string();
@@ -311,10 +339,13 @@ void noteInheritedDescriptors(const char*) {
 }
 
 // The folders the checks hold open while they look at a project (the repository directory and
-// its listing) are closed on exec: a program started meanwhile inherits none of them.
+// its listing) are closed on exec: a program started meanwhile inherits none of them. Only the
+// entries that are folders are looked at as projects: not a file, nor a link to a folder.
 TEST(RunTargetsTest, TheFoldersTheChecksHoldOpenAreClosedOnExec) {
     testsupport::TempDir dir;
     for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
+    dir.write("acme/readme", "not a folder");
+    fs::create_directory_symlink(dir.file("acme/proj"), dir.file("acme/link"));
     const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
     ExceptionHandler::instance().clear();
     watchedFolder() = fs::canonical(dir.file("acme")).string();
@@ -323,7 +354,9 @@ TEST(RunTargetsTest, TheFoldersTheChecksHoldOpenAreClosedOnExec) {
     const int checked = RunTargets::checkFolders(database, String(dir.file("acme").c_str()));
     RunTargets::setBeforeProjectOpened(nullptr);
     EXPECT_EQ(checked, 0);
-    // At each of the two folders, "DBDUMP" and "proj": the repository directory and its listing.
+    std::sort(seenDescriptors().names.begin(), seenDescriptors().names.end());
+    EXPECT_EQ(seenDescriptors().names, (std::vector<std::string>{"DBDUMP", "proj"}));
+    // At each of the two folders: the repository directory and its listing.
     EXPECT_EQ(seenDescriptors().open, 4);
     EXPECT_EQ(seenDescriptors().inherited, std::vector<std::string>{});
     ExceptionHandler::instance().clear();
