@@ -1,9 +1,10 @@
 // Tests of the password file's reading: the first line without its LF or CR LF, at most the
 // prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
 // anything but a regular file refused, a FIFO without waiting for a writer, a terminal without
-// becoming the controlling one; links followed; standard input read no further than its first
-// line end, read again after a signal interrupted it, and refused with the system's reason when
-// it cannot be read; each refusal's words; no descriptor left open.
+// becoming the controlling one; the file opened without blocking and closed on exec; links
+// followed; standard input read no further than its first line end, read again after a signal
+// interrupted it, and refused with the system's reason when it cannot be read; each refusal's
+// words; no descriptor left open.
 #include "convert/app/PasswordFile.h"
 
 #include "base/ExceptionHandler.h"
@@ -192,6 +193,30 @@ TEST_F(PasswordFileTest, ATerminalNamedAsThePasswordFileDoesNotBecomeTheControll
     });
     ::close(master);
     EXPECT_EQ(seen, "read -1, 195139, none");
+}
+
+// The flags of the descriptor the open handed the hook below: its status flags, then its
+// descriptor flags; -1 until it was called.
+int openedFlags[2] = {-1, -1};
+
+void noteOpenedFlags(int fd) {
+    openedFlags[0] = ::fcntl(fd, F_GETFL);
+    openedFlags[1] = ::fcntl(fd, F_GETFD);
+}
+
+// A password file is opened for reading only, without blocking, and closed on exec: a program
+// started while it is open does not inherit it.
+TEST_F(PasswordFileTest, APasswordFileIsOpenedForReadingWithoutBlockingAndClosedOnExec) {
+    openedFlags[0] = openedFlags[1] = -1;
+    PasswordFile::setAfterOpenForTests(&noteOpenedFlags);
+    std::string password;
+    const int read = PasswordFile::read(String(file("secret\n").c_str()), password);
+    PasswordFile::setAfterOpenForTests(nullptr);
+    EXPECT_EQ(read, 0);
+    ASSERT_GE(openedFlags[0], 0) << "the hook was not called";
+    EXPECT_EQ(openedFlags[0] & O_ACCMODE, O_RDONLY);
+    EXPECT_NE(openedFlags[0] & O_NONBLOCK, 0);
+    EXPECT_NE(openedFlags[1] & FD_CLOEXEC, 0);
 }
 
 // Each refusal names the file as given and what is wrong, in its own words.
