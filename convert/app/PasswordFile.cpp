@@ -123,6 +123,11 @@ int checkFile(const String& name, int fd) {
     return 0;
 }
 
+PasswordFile::AfterOpen& afterOpen() {
+    static PasswordFile::AfterOpen hook = nullptr;
+    return hook;
+}
+
 }  // namespace
 
 int PasswordFile::read(const String& name, std::string& password) {
@@ -132,6 +137,7 @@ int PasswordFile::read(const String& name, std::string& password) {
     const int fd = standardInput ? STDIN_FILENO : ::open(name.chars(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return unreadable(name);
     const Source source(fd, !standardInput);
+    if (!standardInput && afterOpen() != nullptr) afterOpen()(fd);
     if (!standardInput && checkFile(name, fd) != 0) return -1;
     char buffer[kReadLimit];
     const ssize_t count = readFirstLine(fd, buffer, sizeof buffer);
@@ -139,3 +145,5 @@ int PasswordFile::read(const String& name, std::string& password) {
     wipe(buffer, sizeof buffer);
     return result;
 }
+
+void PasswordFile::setAfterOpenForTests(AfterOpen hook) { afterOpen() = hook; }

@@ -32,4 +32,9 @@ public:
     // kLongest; 195137 for another character; 195138 for standard input on a terminal; 110071
     // for an empty line) and password empty.
     static int read(const String& name, std::string& password);
+
+    // For tests: called with the descriptor of each password file just opened (not standard
+    // input), before anything is read; null (the default) for none.
+    using AfterOpen = void (*)(int fd);
+    static void setAfterOpenForTests(AfterOpen hook);
 };

@@ -1,22 +1,33 @@
 // Tests of the password file's reading: the first line without its LF or CR LF, at most the
 // prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
-// anything but a regular file refused, a FIFO without waiting for a writer; links followed;
-// standard input read no further than its first line end, and refused with the system's reason
-// when it cannot be read; each refusal's words; no descriptor left open.
+// anything but a regular file refused, a FIFO without waiting for a writer, a terminal without
+// becoming the controlling one; the file opened without blocking and closed on exec; links
+// followed; standard input read no further than its first line end, read again after a signal
+// interrupted it, and refused with the system's reason when it cannot be read; each refusal's
+// words; no descriptor left open.
 #include "convert/app/PasswordFile.h"
 
 #include "base/ExceptionHandler.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -106,6 +117,8 @@ TEST_F(PasswordFileTest, AnUnusableLineOrFileIsRefusedWithItsReason) {
         {"a CR without its LF", "secret\r", 0600, 195137},
         {"readable by others", "secret\n", 0604, 195130},
         {"writable by the group", "secret\n", 0620, 195130},
+        {"readable by the group", "secret\n", 0640, 195130},
+        {"writable by others", "secret\n", 0602, 195130},
     };
     const size_t descriptors = openDescriptors();
     for (const auto& c : cases) {
@@ -141,6 +154,69 @@ TEST_F(PasswordFileTest, OnlyARegularFileIsReadALinkToOneIncluded) {
     }
     EXPECT_EQ(PasswordFile::read(String(dir.file("missing").c_str()), password), -1);
     EXPECT_EQ(numbers(), std::vector<int>{195131});
+}
+
+// Only the group's and others' read and write bits refuse a file: its owner's bits, the execute
+// bits and the special bits do not.
+TEST_F(PasswordFileTest, AFileOnlyItsOwnerMayReadOrWriteIsReadWhateverItsOtherBits) {
+    for (const mode_t mode : {0400, 0600, 0700, 0611, 04600, 01600}) {
+        SCOPED_TRACE(mode);
+        std::string password;
+        EXPECT_EQ(PasswordFile::read(String(file("secret\n", mode).c_str()), password), 0);
+        EXPECT_EQ(password, "secret");
+        EXPECT_EQ(numbers(), std::vector<int>());
+        ExceptionHandler::instance().clear();
+    }
+}
+
+// A terminal named as the password file is refused as no regular file, and its open does not
+// make it the controlling terminal of a process that has none (here a new session's leader,
+// which the open of a terminal would give one).
+TEST_F(PasswordFileTest, ATerminalNamedAsThePasswordFileDoesNotBecomeTheControllingTerminal) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const char* slave = ::ptsname(master);
+    ASSERT_NE(slave, nullptr);
+    const std::string terminal = slave;
+    const std::string seen = testsupport::runInChild([&] {
+        if (::setsid() < 0) return std::string("no new session");
+        std::string password;
+        const int read = PasswordFile::read(String(terminal.c_str()), password);
+        const int controlling = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const std::vector<int> found = numbers();
+        std::string result = "read " + std::to_string(read) + ", " + std::to_string(found.empty() ? 0 : found.front());
+        result += ", ";
+        result += controlling >= 0 ? "a controlling terminal" : "none";
+        return result;
+    });
+    ::close(master);
+    EXPECT_EQ(seen, "read -1, 195139, none");
+}
+
+// The flags of the descriptor the open handed the hook below: its status flags, then its
+// descriptor flags; -1 until it was called.
+int openedFlags[2] = {-1, -1};
+
+void noteOpenedFlags(int fd) {
+    openedFlags[0] = ::fcntl(fd, F_GETFL);
+    openedFlags[1] = ::fcntl(fd, F_GETFD);
+}
+
+// A password file is opened for reading only, without blocking, and closed on exec: a program
+// started while it is open does not inherit it.
+TEST_F(PasswordFileTest, APasswordFileIsOpenedForReadingWithoutBlockingAndClosedOnExec) {
+    openedFlags[0] = openedFlags[1] = -1;
+    PasswordFile::setAfterOpenForTests(&noteOpenedFlags);
+    std::string password;
+    const int read = PasswordFile::read(String(file("secret\n").c_str()), password);
+    PasswordFile::setAfterOpenForTests(nullptr);
+    EXPECT_EQ(read, 0);
+    ASSERT_GE(openedFlags[0], 0) << "the hook was not called";
+    EXPECT_EQ(openedFlags[0] & O_ACCMODE, O_RDONLY);
+    EXPECT_NE(openedFlags[0] & O_NONBLOCK, 0);
+    EXPECT_NE(openedFlags[1] & FD_CLOEXEC, 0);
 }
 
 // Each refusal names the file as given and what is wrong, in its own words.
@@ -209,6 +285,58 @@ TEST_F(PasswordFileTest, StandardInputThatCannotBeReadIsRefusedWithTheSystemsRea
         ExceptionHandler::instance().clear();
     }
     for (const int fd : {keptInput, folder, ends[0], ends[1]}) ::close(fd);
+}
+
+// Set by the handler of the signal that interrupts a read.
+std::atomic<bool> interrupted{false};
+
+void noteInterrupted(int) { interrupted = true; }
+
+// Whether the thread tid of this process sleeps in read (its system call's number first in
+// /proc/self/task/<tid>/syscall).
+bool sleepsInRead(pid_t tid) {
+    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_read;
+}
+
+// A read of standard input that a signal interrupts before the line came (a handler installed
+// without SA_RESTART, so that the read fails with EINTR) is made again: the line that comes
+// after the signal is the password. In a child process, whose signal handling the test owns: a
+// helper thread waits, within a bound, until the read sleeps, interrupts it, and writes the line
+// once the handler ran.
+TEST_F(PasswordFileTest, AReadOfStandardInputThatASignalInterruptsIsMadeAgain) {
+    const std::string seen = testsupport::runInChild([] {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) != STDIN_FILENO) return std::string("no pipe");
+        struct sigaction action {};
+        action.sa_handler = &noteInterrupted;
+        if (::sigaction(SIGUSR1, &action, nullptr) != 0) return std::string("no handler");
+        const pid_t reader = static_cast<pid_t>(::syscall(SYS_gettid));
+        const pthread_t readerThread = ::pthread_self();
+        std::string helper = "interrupted";
+        std::thread interrupter([&] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!sleepsInRead(reader)) {
+                if (std::chrono::steady_clock::now() > bound) {
+                    helper = "the read never slept";
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            ::pthread_kill(readerThread, SIGUSR1);
+            while (!interrupted && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+            const std::string line = "secret\n";
+            if (::write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) helper = "no write";
+        });
+        std::string password;
+        const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
+        interrupter.join();
+        const std::vector<int> found = numbers();
+        return helper + (interrupted ? ", handled" : ", not handled") + ", read " + std::to_string(read) + " '" +
+               password + "', " + std::to_string(found.empty() ? 0 : found.front());
+    });
+    EXPECT_EQ(seen, "interrupted, handled, read 0 'secret', 0");
 }
 
 // Standard input is read up to its first line end and no further: a writer that keeps the pipe

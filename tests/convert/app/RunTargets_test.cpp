@@ -4,24 +4,33 @@
 // run writes into. Besides: a history folder that is a link is not judged by where it leads; a
 // folder that cannot be checked, or the database file, a companion file or a repository
 // directory that cannot be looked at, is named with the system's reason; folders without a
-// history folder pass, and no folder is left open; a database name that cannot be looked at is
-// never taken for a repository directory (names swapped).
+// history folder pass, and no folder is left open nor passed to a program started meanwhile; a
+// repository directory that cannot be opened or listed, or a file given as one, is named with
+// the system's reason; an immutable folder is refused as one the account may not write into; a
+// database name that cannot be looked at is never taken for a repository directory (names
+// swapped).
 #include "convert/app/RunTargets.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/Database.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSwap.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <limits.h>
+#include <linux/fs.h>
 #include <pwd.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -68,11 +77,13 @@ protected:
     // How the child that ran the checks as nobody ended: 0 when they passed, 1 when they
     // refused, 2 when it could not become nobody, 3 when held (if given) did not hold after the
     // checks; -1 when it did not end normally.
-    int checkFoldersAsNobody(bool (*held)() = nullptr) const {
+    // The repository directory checked is repository, "acme" when empty.
+    int checkFoldersAsNobody(bool (*held)() = nullptr, const std::string& repository = "") const {
+        const std::string checkedRepository = repository.empty() ? dir.file("acme") : repository;
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setegid(gid_) != 0 || ::seteuid(uid_) != 0) ::_exit(2);
-            const int checked = RunTargets::checkFolders(database, String(dir.file("acme").c_str()));
+            const int checked = RunTargets::checkFolders(database, String(checkedRepository.c_str()));
             ::_exit(held != nullptr && !held() ? 3 : checked == 0 ? 0 : 1);
         }
         int status = 0;
@@ -103,6 +114,13 @@ TEST_F(RunTargetsAsNobodyTest, AProjectFolderSwappedForALinkBeforeItIsOpenedIsNo
     RunTargets::setBeforeProjectOpened(nullptr);
     EXPECT_EQ(ended, 0) << "2: not run as nobody, 3: no swap, 1: the link followed";
     EXPECT_TRUE(fs::is_symlink(dir.file("acme/proj")));
+}
+
+// The folder above the repository directory is no project of it, even when it holds a "DBDUMP":
+// nobody may not write into it, and the checks pass.
+TEST_F(RunTargetsAsNobodyTest, TheFolderAboveTheRepositoryDirectoryIsNoProject) {
+    fs::create_directories(dir.file("DBDUMP"));
+    EXPECT_EQ(checkFoldersAsNobody(), 0) << "1: the folder above judged, 2: not run as nobody";
 }
 
 // The numbers on the error stack, oldest first.
@@ -137,6 +155,211 @@ TEST_F(RunTargetsAsNobodyTest, AHistoryFolderThatIsALinkIsNotJudgedByWhereItLead
 std::string newestText() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     return errors.count() == 0 ? std::string() : errors.at(errors.count() - 1).text().chars();
+}
+
+// The repository directory as the stack after a refused check must name it: the system's reason
+// (error), then 195145 with text.
+struct UncheckedRepository {
+    int error = 0;
+    std::string text;
+};
+
+UncheckedRepository& expectedUnchecked() {
+    static UncheckedRepository expected;
+    return expected;
+}
+
+bool theRepositoryWasNamedUnchecked() {
+    const UncheckedRepository& expected = expectedUnchecked();
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    return stackNumbers().size() == 2 && errors.at(1).number() == 195145 &&
+           std::string(errors.at(0).text().chars()).find(std::strerror(expected.error)) != std::string::npos &&
+           expected.text == errors.at(1).text().chars();
+}
+
+// A repository directory whose entries nobody may not read (its mode 0300: writable and
+// searchable), so that it cannot be opened, and a file nobody may not read given as the
+// repository directory, cannot be checked: named under the system's reason, the permission
+// refused, or the file no directory (not the permission, which is never asked of a file).
+TEST_F(RunTargetsAsNobodyTest, ARepositoryDirectoryThatCannotBeReadOrIsAFileIsNamedUnderTheSystemsReason) {
+    const std::string file = dir.write("acme.file", "no directory");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string repository;
+        mode_t mode;  // given to "acme" for the case
+        int error;
+    } cases[] = {
+        {"entries not readable", dir.file("acme"), 0300, EACCES},
+        {"a file nobody may not read", file, 0755, ENOTDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(::chmod(dir.file("acme").c_str(), c.mode), 0);
+        expectedUnchecked() = {c.error, "The repository directory '" + c.repository +
+                                            "' cannot be checked for the conversion's writes."};
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(checkFoldersAsNobody(&theRepositoryWasNamedUnchecked, c.repository), 1)
+            << "0: passed, 2: not run as nobody, 3: not the messages expected";
+    }
+    ASSERT_EQ(::chmod(dir.file("acme").c_str(), 0755), 0);
+}
+
+// The listing of the repository directory, when no descriptor is left for it once the directory
+// itself is open (the process's limit reached, in a child process), is a check that cannot be
+// made: named under the system's reason.
+TEST(RunTargetsTest, ARepositoryDirectoryWhoseListingCannotBeOpenedIsNamedUnderTheSystemsReason) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP"}) fs::create_directories(dir.file(folder));
+    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    const std::string repository = dir.file("acme");
+    // The catalogue read, and the same messages made once, before the descriptors run out (a
+    // sanitized build checks an object's type the first time through a pipe of its own).
+    EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("gone").c_str())), -1);
+    ExceptionHandler::instance().clear();
+    const std::string seen = testsupport::runInChild([&] {
+        // The lowest free descriptor: the one the repository directory gets, the last one allowed.
+        const int lowest = ::dup(STDIN_FILENO);
+        if (lowest < 0) return std::string("no descriptor");
+        ::close(lowest);
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit");
+        limit.rlim_cur = static_cast<rlim_t>(lowest) + 1;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) return std::string("no limit set");
+        const int checked = RunTargets::checkFolders(database, String(repository.c_str()));
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        std::string result = std::to_string(checked);
+        for (int i = 0; i < errors.count(); ++i) result += std::string("\n") + errors.at(i).text().chars();
+        return result;
+    });
+    EXPECT_EQ(seen, std::string("-1\n") + std::strerror(EMFILE) + "\nThe repository directory '" + repository +
+                        "' cannot be checked for the conversion's writes.");
+}
+
+// With standard input closed, the repository directory's descriptor is 0: the checks take it
+// for one, and close it again.
+TEST(RunTargetsTest, TheChecksUseAndCloseDescriptorZeroWhenStandardInputIsClosed) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
+    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    const std::string repository = dir.file("acme");
+    ExceptionHandler::instance().clear();
+    const std::string seen = testsupport::runInChild([&] {
+        ::close(STDIN_FILENO);
+        const int checked = RunTargets::checkFolders(database, String(repository.c_str()));
+        const bool closed = ::fcntl(STDIN_FILENO, F_GETFD) < 0;
+        return std::to_string(checked) + ", " + std::to_string(ExceptionHandler::instance().count()) + " messages, " +
+               (closed ? "0 closed" : "0 left open");
+    });
+    EXPECT_EQ(seen, "0, 0 messages, 0 closed");
+}
+
+// A folder made immutable, where even root may not write (the kernel answers EPERM, not
+// EACCES), is refused as a folder the account may not write into.
+class ImmutableFolder {
+public:
+    explicit ImmutableFolder(const std::string& folder)
+        : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        int flags = 0;
+        if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) return;
+        flags |= FS_IMMUTABLE_FL;
+        made_ = ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ~ImmutableFolder() {
+        int flags = 0;
+        if (made_ && ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            static_cast<void>(::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags));
+        }
+        if (descriptor_ >= 0) ::close(descriptor_);
+    }
+    ImmutableFolder(const ImmutableFolder&) = delete;
+    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
+    bool made() const { return made_; }
+
+private:
+    int descriptor_;
+    bool made_ = false;
+};
+
+TEST(RunTargetsTest, AnImmutableFolderIsRefusedAsOneTheAccountMayNotWriteInto) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
+    const passwd* account = ::getpwuid(::geteuid());
+    ASSERT_NE(account, nullptr);
+    const struct {
+        const char* folder;
+        const char* what;
+    } cases[] = {{"db", "database directory"}, {"acme/proj", "project directory"}};
+    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        const ImmutableFolder immutable(dir.file(c.folder));
+        if (!immutable.made()) GTEST_SKIP() << "no folder can be made immutable here";
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), -1);
+        EXPECT_EQ(stackNumbers(), std::vector<int>{195143});
+        EXPECT_EQ(newestText(), std::string("This run's account (") + account->pw_name + ") may not write into the " +
+                                    c.what + " '" + dir.file(c.folder) +
+                                    "', where the conversion writes: give the account that right, or run the "
+                                    "conversion as the account that owns the repository, and run again.");
+    }
+    ExceptionHandler::instance().clear();
+}
+
+// The folder whose descriptors the hook below looks at.
+std::string& watchedFolder() {
+    static std::string folder;
+    return folder;
+}
+
+// What the hook saw: the descriptors open on the watched folder or below it, and those of them
+// that a program started meanwhile would inherit.
+struct SeenDescriptors {
+    std::vector<std::string> names;  // the entries the hook was called with
+    int open = 0;
+    std::vector<std::string> inherited;
+};
+
+SeenDescriptors& seenDescriptors() {
+    static SeenDescriptors seen;
+    return seen;
+}
+
+void noteInheritedDescriptors(const char* name) {
+    seenDescriptors().names.push_back(name);
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code failed;
+        const std::string target = fs::read_symlink(entry.path(), failed).string();
+        if (failed || target.rfind(watchedFolder(), 0) != 0) continue;
+        ++seenDescriptors().open;
+        const int flags = ::fcntl(std::stoi(entry.path().filename()), F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0) seenDescriptors().inherited.push_back(target);
+    }
+}
+
+// The folders the checks hold open while they look at a project (the repository directory and
+// its listing) are closed on exec: a program started meanwhile inherits none of them. Only the
+// entries that are folders are looked at as projects: not a file, nor a link to a folder.
+TEST(RunTargetsTest, TheFoldersTheChecksHoldOpenAreClosedOnExec) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
+    dir.write("acme/readme", "not a folder");
+    fs::create_directory_symlink(dir.file("acme/proj"), dir.file("acme/link"));
+    const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
+    ExceptionHandler::instance().clear();
+    watchedFolder() = fs::canonical(dir.file("acme")).string();
+    seenDescriptors() = SeenDescriptors();
+    RunTargets::setBeforeProjectOpened(&noteInheritedDescriptors);
+    const int checked = RunTargets::checkFolders(database, String(dir.file("acme").c_str()));
+    RunTargets::setBeforeProjectOpened(nullptr);
+    EXPECT_EQ(checked, 0);
+    std::sort(seenDescriptors().names.begin(), seenDescriptors().names.end());
+    EXPECT_EQ(seenDescriptors().names, (std::vector<std::string>{"DBDUMP", "proj"}));
+    // At each of the two folders: the repository directory and its listing.
+    EXPECT_EQ(seenDescriptors().open, 4);
+    EXPECT_EQ(seenDescriptors().inherited, std::vector<std::string>{});
+    ExceptionHandler::instance().clear();
 }
 
 // A check that fails for another reason than the rights says the system's reason under 195145,

@@ -41,6 +41,9 @@ constexpr int kPipeBytes = 4096;
 // Enough 6.1 files deleted at the end that their lines fill the pipe many times over.
 constexpr int kExtraVersions = 600;
 constexpr char kPauseLine[] = "Converting projects ...";
+// The lines under which a command-line error ends.
+constexpr char kInvalidCommandLine[] = "ERROR [011042]: Invalid command line of stratmig.";
+constexpr char kHelpHint[] = "Try 'stratmig --help' for the usage and the options.";
 
 // Whether the database file accepts password for its user DBA, through the engine's client.
 bool accepts(const std::string& file, const std::string& password) {
@@ -199,6 +202,11 @@ TEST_F(StratmigPasswordFileTest, AFileOthersMayReadAnUnusableLineOrASecondChanne
         std::string line = c.line;
         for (std::size_t at = line.find("FILE"); at != std::string::npos; at = line.find("FILE")) line.replace(at, 4, file);
         EXPECT_TRUE(hasLine(run.errors, line)) << run.errors;
+        // A second channel is a mistake of the command line; the other refusals are the file's
+        // alone: nothing else is told, the run goes no further.
+        std::vector<std::string> lines = {line};
+        if (line.rfind("ERROR [195133]", 0) == 0) lines.insert(lines.end(), {kInvalidCommandLine, kHelpHint});
+        EXPECT_EQ(linesOf(run.errors), lines);
         const std::string firstLine = c.bytes.substr(0, c.bytes.find('\n'));
         if (!firstLine.empty()) {
             EXPECT_EQ(run.errors.find(firstLine), std::string::npos) << run.errors;
@@ -215,12 +223,15 @@ TEST_F(StratmigPasswordFileTest, AFileOthersMayReadAnUnusableLineOrASecondChanne
     EXPECT_TRUE(hasLine(noValue.errors, "ERROR [195134]: --password-file needs a value: the file whose first line is "
                                         "the password, or - to read it from standard input."))
         << noValue.errors;
-    EXPECT_EQ(linesOf(noValue.errors).back(), "Try 'stratmig --help' for the usage and the options.");
+    EXPECT_EQ(linesOf(noValue.errors).back(), kHelpHint);
+    EXPECT_EQ(linesOf(noValue.errors).size(), 3u) << noValue.errors;
+    EXPECT_TRUE(hasLine(noValue.errors, kInvalidCommandLine)) << noValue.errors;
     const ProgramResult missing = testsupport::runProgram(withPasswordFile("refused", dir.file("nothing")));
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(hasLine(missing.errors, "ERROR [195131]: The password file '" + dir.file("nothing") +
                                             "' cannot be read (No such file or directory)."))
         << missing.errors;
+    EXPECT_EQ(linesOf(missing.errors).size(), 1u) << missing.errors;
     const ProgramResult special = testsupport::runProgram(withPasswordFile("refused", "/dev/null"));
     EXPECT_TRUE(hasLine(special.errors, "ERROR [195139]: The password file '/dev/null' is not a regular file: give a "
                                         "file whose first line is the password."))
