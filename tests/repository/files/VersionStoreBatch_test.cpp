@@ -4,14 +4,18 @@
 // version files that an earlier store wrote without saving its map, and on a failing version
 // keeps what one store per version would have kept, and so does a map that cannot be saved.
 // A history made and filled at once ends as one made and then filled, making only its own
-// files; a name taken is left alone; a map that cannot be written in place stays empty.
+// files; a name taken is left alone; a map that cannot be written in place stays empty; a
+// history that cannot be made is named with its folder after the cause.
 #include "repository/files/VersionStore.h"
 
 #include "base/TreeDoor.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <map>
 #include <set>
@@ -201,6 +205,70 @@ TEST_F(VersionStoreBatchTest, AMapNotWrittenInPlaceIsLeftEmpty) {
     EXPECT_EQ(outcome, "-1 SYSERR 117009 117003");
     EXPECT_EQ(listing(dir_.file("base/batch")), (std::set<std::string>{"map"}));
     EXPECT_EQ(read("base/batch/map"), "0\n");
+}
+
+// Where the seam below puts a link to, in place of the history folder just made.
+std::string& linkTarget() {
+    static std::string target;
+    return target;
+}
+
+void swapTheNewFolderForALink(const TreeDoor& door) {
+    const std::string at(door.path().fullName());
+    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(linkTarget().c_str(), at.c_str()), 0);
+}
+
+// A history that cannot be made is named, with the folder it was to be made in, after the cause:
+// a folder that is missing, the new folder swapped for a link once made (nothing is written
+// where the link leads), a map that cannot be written (the new folder goes again).
+TEST_F(VersionStoreBatchTest, AHistoryThatCannotBeMadeIsNamedWithItsFolder) {
+    const std::vector<VersionText> versions = texts({"Va", "Vb"});
+    const auto named = [&](const std::string& name, const std::string& folder) {
+        return "The history " + name + " cannot be created in the directory '" + dir_.file(folder) + "'.";
+    };
+    {
+        SCOPED_TRACE("missing folder");
+        TreeFolder history;
+        EXPECT_EQ(storeVersionsInNewHistory(TreeFolder::byPath(text("nowhere")), "h", versions, history), -1);
+        const Pushed pushed = pushedSince(0);
+        ASSERT_FALSE(pushed.empty());
+        EXPECT_EQ(pushed.front(), "SYSERR");
+        EXPECT_EQ(pushed.back(), "117001");
+        EXPECT_EQ(textAt(stack().count() - 1), named("h", "nowhere"));
+        stack().clear();
+    }
+    {
+        SCOPED_TRACE("folder swapped for a link");
+        ASSERT_EQ(mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
+        linkTarget() = dir_.file("elsewhere");
+        // Doors that give owners: the moment before a new folder's owner is given lies between
+        // its making and its entry.
+        const OwnerGivingGuard giving;
+        const TreeFolder base =
+            TreeFolder::adopt(::open(dir_.file("base").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), base_, &giving);
+        TreeDoor::setBeforeOwnerGiven(&swapTheNewFolderForALink);
+        TreeFolder history;
+        const int stored = storeVersionsInNewHistory(base, "h", versions, history);
+        TreeDoor::setBeforeOwnerGiven(nullptr);
+        EXPECT_EQ(stored, -1);
+        ASSERT_EQ(pushedSince(0), (Pushed{"SYSERR", "117001"}));
+        EXPECT_EQ(stack().at(0).number(), ENOTDIR);
+        EXPECT_EQ(textAt(1), named("h", "base"));
+        EXPECT_TRUE(listing(dir_.file("elsewhere")).empty());
+        EXPECT_TRUE(listing(dir_.file("base/h.aside")).empty());
+        stack().clear();
+    }
+    {
+        SCOPED_TRACE("map not written");
+        const std::string outcome = runWithFileSizeLimit(1, [&] {
+            TreeFolder history;
+            const int stored = storeVersionsInNewHistory(TreeFolder::byPath(base_), "made", versions, history);
+            return std::to_string(stored) + " " + joined(pushedSince(0)) + " " + textAt(stack().count() - 1);
+        });
+        EXPECT_EQ(outcome, "-1 SYSERR 117009 117001 " + named("made", "base"));
+        EXPECT_FALSE(pathExists(dir_.file("base/made")));
+    }
 }
 
 }  // namespace
