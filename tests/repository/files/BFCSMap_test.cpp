@@ -412,6 +412,61 @@ TEST_F(BFCSMapTest, AMapKeptOpenAsDescriptorZeroIsSavedInPlaceAndClosed) {
     EXPECT_EQ(outcome, "0 in place closed, twice then saved: 0 closed, not saved: closed");
 }
 
+// A map loaded before its init then holds what a load of the new file gives, counter 0 and no
+// entry, by either init: its save writes only what was recorded since.
+TEST_F(BFCSMapTest, AnInitForgetsWhatALoadGaveBefore) {
+    for (const bool keptOpen : {false, true}) {
+        SCOPED_TRACE(keptOpen ? "initKeptOpen" : "init");
+        writeMap("5\n0|Va\n3|Vb\n");
+        BFCSMap map(text(""), "h");
+        ASSERT_EQ(map.load(), 0);
+        ASSERT_EQ(keptOpen ? map.initKeptOpen() : map.init(), 0);
+        EXPECT_EQ(map.counter(), 0);
+        EXPECT_EQ(map.count(), 0);
+        PathName file;
+        EXPECT_EQ(map.newEntry("Vc", file), 1);
+        EXPECT_EQ(str(file.name()), "0");
+        ASSERT_EQ(map.save(), 0);
+        EXPECT_EQ(mapBytes(), "1\n0|Vc\n");
+    }
+}
+
+// The lowest descriptor free, the one the next open takes.
+int lowestFreeDescriptor() {
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) close(probe);
+    return probe;
+}
+
+// The file kept open is closed once: once a save or a second initKeptOpen (whose own map file
+// cannot be made: a folder took the map's name) closed it, its descriptor goes to whatever the
+// process opens next, and the map's end leaves that open.
+TEST_F(BFCSMapTest, TheFileKeptOpenIsClosedOnce) {
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved" : "made again in vain");
+        ASSERT_EQ(removeDirectoryTree(text("h"), 1), 0);
+        ASSERT_EQ(mkdir(dir_.file("h").c_str(), 0755), 0);
+        int other = -1;
+        {
+            BFCSMap map(text(""), "h");
+            const int kept = lowestFreeDescriptor();
+            ASSERT_EQ(map.initKeptOpen(), 0);
+            ASSERT_NE(fcntl(kept, F_GETFD), -1) << "the map is not the lowest descriptor";
+            if (saved) {
+                ASSERT_EQ(map.save(), 0);
+            } else {
+                ASSERT_EQ(unlink(dir_.file("h/map").c_str()), 0);
+                ASSERT_EQ(mkdir(dir_.file("h/map").c_str(), 0755), 0);
+                EXPECT_EQ(map.initKeptOpen(), -1);
+            }
+            other = open(dir_.file("other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(other, kept);
+        }
+        EXPECT_NE(fcntl(other, F_GETFD), -1) << "closed by the map's end";
+        close(other);
+    }
+}
+
 // A write that runs out of room fails the save with the old map whole and no "map.tmp" left.
 TEST_F(BFCSMapTest, ASaveThatRunsOutOfRoomKeepsTheOldMap) {
     const std::string old = "1\n0|Va\n";

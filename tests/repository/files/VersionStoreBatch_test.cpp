@@ -9,6 +9,7 @@
 #include "repository/files/VersionStore.h"
 
 #include "base/TreeDoor.h"
+#include "repository/files/BFCSMap.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 
 #include <fcntl.h>
@@ -168,6 +169,29 @@ TEST_F(VersionStoreBatchTest, ANewHistoryEndsAsOneMadeAndFilledAndOnlyItsFilesAr
     EXPECT_EQ(changedNames(), (std::vector<std::string>{"batch", "map", "0", "1", "2"}));
     EXPECT_EQ(str(history.path()), dir_.file("base/batch"));
     EXPECT_EQ(stack().count(), 0);
+}
+
+// The first version fails (its key too long for a line of the map): the map stays as it was,
+// byte for byte (its CR LF line ends too), and a history made and filled at once keeps the map
+// it was made with, never one saved over it.
+TEST_F(VersionStoreBatchTest, AFailingFirstVersionLeavesTheMapAsItWas) {
+    const std::vector<VersionText> versions = texts({"V" + std::string(kMapLineLimit, 'k'), "Vb"});
+    ASSERT_EQ(createHistory(base_, "batch"), 0);
+    const std::string map = "1\r\n0|Vkept\r\n";
+    dir_.write("base/batch/map", map);
+    EXPECT_EQ(storeVersions(base_, "batch", versions), -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"117012", "117003"}));
+    EXPECT_EQ(read("base/batch/map"), map);
+    stack().clear();
+    changedNames().clear();
+    TreeDoor::setBeforeChange(&noteChange);
+    TreeFolder history;
+    const int stored = storeVersionsInNewHistory(TreeFolder::byPath(base_), "made", versions, history);
+    TreeDoor::setBeforeChange(nullptr);
+    EXPECT_EQ(stored, -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"117012", "117003"}));
+    EXPECT_EQ(changedNames(), (std::vector<std::string>{"made", "map"}));
+    EXPECT_EQ(read("base/made/map"), "0\n");
 }
 
 // Whatever holds the name already is left as it is, and nothing is said: the caller stores
