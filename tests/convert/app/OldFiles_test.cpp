@@ -371,6 +371,29 @@ TEST_F(OldFilesTest, AFileOfAFolderThatIsGoneTouchesNoOtherFolder) {
     EXPECT_FALSE(pathExists(listed));
     EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    expectNotRemoved(dir.file("gone/x"), ENOENT);
+}
+
+// The descriptors of this process.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
+// The files deleted keep no descriptor open once the deletions are done, so that each file
+// is freed: those of one folder, of several, and beside a file that was missing.
+TEST_F(OldFilesTest, TheDeletedFilesKeepNoDescriptorOpen) {
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    std::vector<std::string> deleted;
+    for (const char* name : {"a/x", "a/y", "b/x", "top"}) deleted.push_back(existing(name));
+    for (const std::string& path : deleted) files.add(PathName(path.c_str()));
+    files.add(pathOf("a/missing"));
+    const std::size_t open = openDescriptors();
+    removeAll();
+    EXPECT_EQ(openDescriptors(), open);
+    for (const std::string& path : deleted) EXPECT_FALSE(pathExists(path)) << path;
 }
 
 TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {
