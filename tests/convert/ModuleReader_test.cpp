@@ -450,6 +450,29 @@ TEST_F(ModuleReaderTest, AFileEmptyWhenOpenedAndWrittenBeforeItIsReadIsHeldWithW
     EXPECT_EQ(read("m", "2"), programExtract("m", "2"));
 }
 
+// The hold limit is the largest size held whole: a history of exactly that size is held whole,
+// one a byte larger by its descriptor (the smaller source whole in both); the limit lowered to
+// 0 is the default limit again, under which both are held whole.
+TEST_F(ModuleReaderTest, AFileOfExactlyTheHoldLimitIsHeldWhole) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one", "two", "three"}, {"four"}});
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    const auto size = static_cast<std::int64_t>(files.history.size());
+    ASSERT_LT(static_cast<std::int64_t>(files.source.size()), size - 1);
+    struct Case {
+        std::int64_t limit;
+        long byWindows;
+    };
+    for (const Case& c : {Case{size, 0}, Case{size - 1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.limit);
+        ModuleReader::lowerHoldLimitForTests(size);
+        ModuleReader::lowerHoldLimitForTests(c.limit);
+        ModuleReader::release();
+        const long windowed = ModuleReader::filesReadByWindows();
+        EXPECT_EQ(read("m", "2"), "four\n");
+        EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + c.byWindows);
+    }
+}
+
 // A history of exactly the largest size the formats address is no refusal: it is read (by its
 // windows, far beyond the hold limit) as any other, and no 195091 is pushed.
 TEST_F(ModuleReaderTest, AModuleFileOfTheLargestSizeTheFormatsAddressIsRead) {
