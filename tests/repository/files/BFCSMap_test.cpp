@@ -395,13 +395,15 @@ TEST_F(BFCSMapTest, AMapKeptOpenAsDescriptorZeroIsSavedInPlaceAndClosed) {
             if (map.initKeptOpen() != 0 || fcntl(0, F_GETFD) == -1) return std::string("not made as 0");
             const ino_t made = inode();
             map.newEntry("Va", file);
-            told += std::to_string(map.save()) + (inode() == made ? " in place " : " replaced ") + closed();
+            const int saved = map.save();
+            told += std::to_string(saved) + (inode() == made ? " in place " : " replaced ") + closed();
         }
         {
             BFCSMap map(text(""), "h");
             map.initKeptOpen();
             map.initKeptOpen();
-            told += std::string(", twice then saved: ") + std::to_string(map.save()) + " " + closed();
+            const int saved = map.save();
+            told += ", twice then saved: " + std::to_string(saved) + " " + closed();
         }
         {
             BFCSMap map(text(""), "h");
