@@ -33,6 +33,9 @@ const int kCounterRadix = 10;
 // The map is created as fopen creates files: the umask decides its mode.
 const mode_t kFileMode = 0666;
 
+// The write of a save in place (setPositionedWriteForTests).
+BFCSMap::PositionedWrite mapPositionedWrite = &::pwrite;
+
 // Deletes a file this map wrote and no longer needs; a failure is no failure of the map.
 void discardMapFile(const TreeDoor& door) {
     const int ignoreMissing = 1;
@@ -80,7 +83,7 @@ bool writeMapFile(const TreeDoor& door, const PathName& path, TreeDoor::Replacin
 bool writeAllAtStart(int descriptor, const std::string& text) {
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t wrote = pwrite(descriptor, text.data() + done, text.size() - done, static_cast<off_t>(done));
+        const ssize_t wrote = mapPositionedWrite(descriptor, text.data() + done, text.size() - done, static_cast<off_t>(done));
         if (wrote < 0 && errno == EINTR) continue;
         if (wrote <= 0) return false;
         done += static_cast<std::size_t>(wrote);
@@ -326,4 +329,8 @@ bool BFCSMap::entryLineFits(const String& fileName, const String& key) {
     // The name, the bar, the key and the LF.
     const unsigned lineLength = fileName.length() + 1 + key.length() + 1;
     return lineLength <= static_cast<unsigned>(kMapLineLimit);
+}
+
+void BFCSMap::setPositionedWriteForTests(PositionedWrite write) {
+    mapPositionedWrite = write != nullptr ? write : &::pwrite;
 }

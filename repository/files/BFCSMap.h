@@ -19,6 +19,9 @@
 #include "base/TreeDoor.h"
 #include "base/ValueDict.h"
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
 // The most characters one line of the map file holds with its LF; a longer line is damage.
@@ -102,6 +105,11 @@ public:
     // the key holds no CR or LF and the line with its LF takes at most kMapLineLimit
     // characters.
     static bool entryLineFits(const String& fileName, const String& key);
+
+    // For tests only: a save in place writes through write in place of ::pwrite (null
+    // restores it), so that a test can interrupt it, cut it short or make it fail.
+    using PositionedWrite = ssize_t (*)(int descriptor, const void* buffer, std::size_t size, off_t offset);
+    static void setPositionedWriteForTests(PositionedWrite write);
 
     const String& historyDirectory() const { return historyDirectory_; }
     const PathName& mapFile() const { return mapFile_; }

@@ -412,6 +412,67 @@ TEST_F(ModuleReaderTest, AFileThatGrowsPastTheHoldLimitWhileItIsReadIsHeldByItsD
     EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + 1) << "the history, and only it, held by its descriptor";
 }
 
+// The history that the read below writes, once, into its file (empty until then).
+struct Filling {
+    std::string path;
+    std::string bytes;
+};
+
+Filling& filling() {
+    static Filling state;
+    return state;
+}
+
+// A read of a file to be held whole that first writes the filling's bytes into its file, as a
+// writer would that had just made it when it was opened.
+ssize_t fillBeforeTheFirstRead(int descriptor, void* buffer, std::size_t size) {
+    if (!filling().bytes.empty()) {
+        std::ofstream(filling().path, std::ios::app) << filling().bytes;
+        filling().bytes.clear();
+    }
+    return ::read(descriptor, buffer, size);
+}
+
+// A history empty when it was opened and written before it is read is held whole with what the
+// read finds, as a file that grows within the hold limit is: its edits read as the program
+// extracts them from the file written.
+TEST_F(ModuleReaderTest, AFileEmptyWhenOpenedAndWrittenBeforeItIsReadIsHeldWithWhatItHolds) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one"}, {"two", "lines"}});
+    fsctest::writeModule(store_, "m", "", files.source);
+    filling() = Filling{store_.file("m.e"), files.history};
+    const long windowed = ModuleReader::filesReadByWindows();
+    ModuleReader::setWholeReadForTests(&fillBeforeTheFirstRead);
+    const std::string first = read("m", "1");
+    ModuleReader::setWholeReadForTests(nullptr);
+    ASSERT_TRUE(filling().bytes.empty()) << "the file was not written";
+    EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed) << "both files held whole";
+    EXPECT_EQ(first, "one\n");
+    EXPECT_EQ(read("m", "2"), programExtract("m", "2"));
+}
+
+// The hold limit is the largest size held whole: a history of exactly that size is held whole,
+// one a byte larger by its descriptor (the smaller source whole in both); the limit lowered to
+// 0 is the default limit again, under which both are held whole.
+TEST_F(ModuleReaderTest, AFileOfExactlyTheHoldLimitIsHeldWhole) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one", "two", "three"}, {"four"}});
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    const auto size = static_cast<std::int64_t>(files.history.size());
+    ASSERT_LT(static_cast<std::int64_t>(files.source.size()), size - 1);
+    struct Case {
+        std::int64_t limit;
+        long byWindows;
+    };
+    for (const Case& c : {Case{size, 0}, Case{size - 1, 1}, Case{0, 0}}) {
+        SCOPED_TRACE(c.limit);
+        ModuleReader::lowerHoldLimitForTests(size);
+        ModuleReader::lowerHoldLimitForTests(c.limit);
+        ModuleReader::release();
+        const long windowed = ModuleReader::filesReadByWindows();
+        EXPECT_EQ(read("m", "2"), "four\n");
+        EXPECT_EQ(ModuleReader::filesReadByWindows(), windowed + c.byWindows);
+    }
+}
+
 // A history of exactly the largest size the formats address is no refusal: it is read (by its
 // windows, far beyond the hold limit) as any other, and no 195091 is pushed.
 TEST_F(ModuleReaderTest, AModuleFileOfTheLargestSizeTheFormatsAddressIsRead) {

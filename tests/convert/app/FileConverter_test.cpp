@@ -3,6 +3,8 @@
 // "phases" rewrite; and the failures that must not become empty or truncated versions.
 #include "convert/app/FileConverter.h"
 
+#include "convert/ConversionTotals.h"
+
 #include "base/CustomFileInput.h"
 #include "convert/app/OldFiles.h"
 #include "convert/app/RepositoryTree.h"
@@ -45,6 +47,13 @@ protected:
     void SetUp() override {
         ConversionTest::SetUp();
         queuedBefore = obsoleteFiles().count();
+        storedBefore = ConversionTotals::versions();
+        takenUpBefore = ConversionTotals::takenUp();
+    }
+    // The versions this test counted for the run's totals: "<stored> stored, <taken up> taken up".
+    std::string counted() const {
+        return std::to_string(ConversionTotals::versions() - storedBefore) + " stored, " +
+               std::to_string(ConversionTotals::takenUp() - takenUpBefore) + " taken up";
     }
 
     // Converts version of object, capturing standard error.
@@ -73,6 +82,8 @@ protected:
 
     const OBID version = newId("FileVersion");
     int queuedBefore = 0;
+    long storedBefore = 0;
+    long takenUpBefore = 0;
     std::string errorOutput;
 };
 
@@ -87,6 +98,7 @@ TEST_F(FileConverterTest, ATextVersionFromAnEditHistoryLandsUnderItsKeyAndQueues
     EXPECT_TRUE(pathExists(historyFiles(file.objectId())[1]));
     EXPECT_EQ(errorOutput, "");
     EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(counted(), "1 stored, 0 taken up");
 }
 
 TEST_F(FileConverterTest, AClassFourFileIsReadFromItsCompressedHistoryByteForByteAndQueuesNothing) {
@@ -151,6 +163,7 @@ TEST_F(FileConverterTest, APhasesRecordOfTwoFieldsFailsTheConversionWithTheReade
     EXPECT_EQ(joined(pushedSince(0)), "11006 11007");
     EXPECT_EQ(stored(phases.objectId(), version), "<none>");
     EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(counted(), "0 stored, 0 taken up");
 }
 
 // ---- failures ----
@@ -204,9 +217,15 @@ TEST_F(FileConverterTest, AStoreThatFailsFailsTheConversionWithItsMessages) {
     historyWith(file.objectId(), "text\n");
     // A file where the compressed history's directory belongs.
     dir.write("obj/BACKUP/" + nameOf(file.objectId()), "no history");
+    // A working file an earlier run left: the conversion got past its retrieval, so it goes,
+    // quietly.
+    dir.write("obj/" + nameOf(version), "left by an earlier run\n");
     EXPECT_EQ(convert(file.objectId()), -1);
     EXPECT_TRUE(ExceptionHandler::instance().contains(117003));
     EXPECT_TRUE(queued().empty());
+    EXPECT_FALSE(pathExists(workingFile()));
+    EXPECT_EQ(errorOutput, "");
+    EXPECT_EQ(counted(), "0 stored, 0 taken up");
 }
 
 // ---- the "phases" rewrite in place ----
@@ -283,6 +302,7 @@ TEST_F(FileConverterTest, AClassFourFilesOwnHistoryIsNotWrittenAgain) {
     EXPECT_TRUE(testsupport::treeOf(historyDir()) == before);
     EXPECT_EQ(stored(file.objectId(), version), "class four\n");
     EXPECT_FALSE(pathExists(workingFile()));
+    EXPECT_EQ(counted(), "1 stored, 0 taken up") << "the class-4 file's own history counts as stored";
 }
 
 // An earlier run that stored the version and was cut short before it deleted the history.
@@ -294,6 +314,7 @@ TEST_F(FileConverterTest, AVersionStoredAlreadyWithTheSameBytesIsNotStoredAgainA
     ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
     EXPECT_TRUE(testsupport::treeOf(historyDir()) == before);
     EXPECT_EQ(queued(), historyFiles(file.objectId()));
+    EXPECT_EQ(counted(), "0 stored, 1 taken up");
 }
 
 TEST_F(FileConverterTest, AVersionStoredWithOtherBytesIsStoredFromTheWholeEditHistory) {
@@ -303,6 +324,7 @@ TEST_F(FileConverterTest, AVersionStoredWithOtherBytesIsStoredFromTheWholeEditHi
     ASSERT_EQ(convert(phases.objectId()), 0) << joined(pushedSince(0));
     EXPECT_EQ(stored(phases.objectId(), version), "a_b\n");
     EXPECT_EQ(queued(), historyFiles(phases.objectId()));
+    EXPECT_EQ(counted(), "1 stored, 0 taken up");
 }
 
 // What a deletion cut short leaves of the edit history, by the files it deleted.
@@ -330,6 +352,7 @@ TEST_P(HistoryLeftTest, TheStoredVersionIsKeptAsItIsAndWhatIsLeftIsQueued) {
     EXPECT_EQ(queued(), expected);
     EXPECT_FALSE(pathExists(workingFile()));
     EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(counted(), "0 stored, 1 taken up");
 }
 
 INSTANTIATE_TEST_SUITE_P(Deletions, HistoryLeftTest,

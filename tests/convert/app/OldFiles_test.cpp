@@ -3,6 +3,7 @@
 // that were not converted.
 #include "convert/app/OldFiles.h"
 
+#include "base/TreeDoor.h"
 #include "convert/ConversionTotals.h"
 #include "convert/app/RepositoryTree.h"
 
@@ -359,6 +360,57 @@ TEST_F(OldFilesTest, AFileWhoseFolderLeadsOutsideByNowIsNotDeleted) {
     EXPECT_EQ(joined(pushedSince(0)), "195080") << "the folder refused once for both its files";
 }
 
+// Where the seam below moves the folder whose first file goes, and the link it leaves at its name.
+struct FolderMove {
+    std::string folder;
+    std::string aside;
+    std::string linkTarget;
+    bool done = false;
+};
+
+FolderMove& folderMove() {
+    static FolderMove move;
+    return move;
+}
+
+// Just before the first deletion: the folder moved aside and a link to elsewhere at its name.
+void moveTheFolderBeforeItsFirstDeletion(const TreeDoor& /*door*/) {
+    FolderMove& move = folderMove();
+    if (move.done) return;
+    move.done = true;
+    ASSERT_EQ(::rename(move.folder.c_str(), move.aside.c_str()), 0);
+    ASSERT_EQ(::symlink(move.linkTarget.c_str(), move.folder.c_str()), 0);
+}
+
+// The files of one folder go through the folder reached once for them: a folder swapped for a
+// link while they go still has them all deleted where they were, and nothing where the link
+// leads is touched.
+TEST_F(OldFilesTest, TheFilesOfAFolderGoThroughTheFolderReachedOnce) {
+    testsupport::TempDir elsewhere;
+    ASSERT_EQ(::mkdir(elsewhere.file("a").c_str(), 0755), 0);
+    const std::string outsideX = elsewhere.write("a/x", "outside\n");
+    const std::string outsideY = elsewhere.write("a/y", "outside\n");
+    struct Root {
+        explicit Root(const std::string& path) { RepositoryTree::setRoot(String(path.c_str())); }
+        ~Root() { RepositoryTree::reset(); }
+    } root(dir.path());
+    std::filesystem::create_directories(dir.file("a"));
+    existing("a/x");
+    existing("a/y");
+    files.add(pathOf("a/x"));
+    files.add(pathOf("a/y"));
+    folderMove() = FolderMove{dir.file("a"), dir.file("a.moved"), elsewhere.file("a")};
+    TreeDoor::setBeforeChange(&moveTheFolderBeforeItsFirstDeletion);
+    const std::string told = removeAll();
+    TreeDoor::setBeforeChange(nullptr);
+    ASSERT_TRUE(folderMove().done);
+    EXPECT_EQ(told, removing(dir.file("a/x")) + removing(dir.file("a/y")));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_TRUE(conversiontest::listing(dir.file("a.moved")).empty());
+    EXPECT_EQ(testsupport::TempDir::read(outsideX), "outside\n");
+    EXPECT_EQ(testsupport::TempDir::read(outsideY), "outside\n");
+}
+
 // A file whose folder is gone is reported as missing; nothing of that name goes in the folder
 // whose files went just before it.
 TEST_F(OldFilesTest, AFileOfAFolderThatIsGoneTouchesNoOtherFolder) {
@@ -371,6 +423,29 @@ TEST_F(OldFilesTest, AFileOfAFolderThatIsGoneTouchesNoOtherFolder) {
     EXPECT_FALSE(pathExists(listed));
     EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
+    expectNotRemoved(dir.file("gone/x"), ENOENT);
+}
+
+// The descriptors of this process.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) count += entry.is_symlink() ? 1 : 0;
+    return count;
+}
+
+// The files deleted keep no descriptor open once the deletions are done, so that each file
+// is freed: those of one folder, of several, and beside a file that was missing.
+TEST_F(OldFilesTest, TheDeletedFilesKeepNoDescriptorOpen) {
+    std::filesystem::create_directories(dir.file("a"));
+    std::filesystem::create_directories(dir.file("b"));
+    std::vector<std::string> deleted;
+    for (const char* name : {"a/x", "a/y", "b/x", "top"}) deleted.push_back(existing(name));
+    for (const std::string& path : deleted) files.add(PathName(path.c_str()));
+    files.add(pathOf("a/missing"));
+    const std::size_t open = openDescriptors();
+    removeAll();
+    EXPECT_EQ(openDescriptors(), open);
+    for (const std::string& path : deleted) EXPECT_FALSE(pathExists(path)) << path;
 }
 
 TEST_F(QueuedHistoryTest, OtherFilesOfTheListStillGoBesideAKeptHistory) {

@@ -7,12 +7,15 @@
 
 #include "tests/convert/app/ConversionFixture.h"
 #include "tests/repository/files/FileStoreFixture.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -54,6 +57,25 @@ TEST_F(WaitingFilesTest, TheOriginalStaysUntilThePlacingWhichLeavesNoWaitingFile
     EXPECT_EQ(names(), (std::set<std::string>{"a", "b"}));
     EXPECT_TRUE(files.originals().empty());
     EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// With the standard input closed the waiting file may be made as descriptor 0: it is written,
+// closed and put in place like any other.
+TEST_F(WaitingFilesTest, AWaitingFileMadeAsDescriptorZeroIsWrittenAndPlaced) {
+    std::filesystem::create_directories(dir.file("sub/deeper"));
+    const PathName a = original("sub/deeper/a", "old a\n");
+    const std::string outcome = testsupport::runInChild([&] {
+        close(0);
+        WaitingFiles files;
+        const int added = files.add(a, "new a\n");
+        const bool closed = fcntl(0, F_GETFD) == -1;
+        const int placed = files.placeAll();
+        return std::to_string(added) + (closed ? " closed " : " open ") + std::to_string(placed) + " " +
+               joined(pushedSince(0));
+    });
+    EXPECT_EQ(outcome, "0 closed 0 ");
+    EXPECT_EQ(read(a), "new a\n");
+    EXPECT_EQ(listing(dir.file("sub/deeper")), (std::set<std::string>{"a"}));
 }
 
 // Outside a repository tree, or in one of the run's own account, no owner is given, and the

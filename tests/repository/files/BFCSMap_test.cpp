@@ -1,16 +1,23 @@
 // Tests of the version store's map on real map files: the bytes init and save write, how load
 // reads lines (at most 511 characters, CR and LF cuts), the numbers newEntry gives, and the
-// line limit that keeps every recorded key readable.
+// line limit that keeps every recorded key readable, and that a failed load or save keeps no
+// descriptor open.
 #include "repository/files/BFCSMap.h"
 
+#include "base/FileOps.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace bfcsmap_test {
@@ -235,6 +242,231 @@ TEST_F(BFCSMapTest, AFailedSaveKeepsTheOldMap) {
     EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117007"}));
     EXPECT_NE(textAt(before + 1).find(dir_.file("h/map.tmp")), std::string::npos);
     EXPECT_EQ(mapBytes(), "1\n0|Va\n");
+}
+
+// A map that cannot be read or written keeps no descriptor of it open: a line longer than one
+// read, a line without a bar, a read that fails (a link to the process's own memory file, whose
+// reads fail with EIO), a save that runs out of room, by a saved copy or in place.
+TEST_F(BFCSMapTest, AFailedLoadOrSaveKeepsNoDescriptorOpen) {
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: the link to the memory file
+    };
+    const Case loads[] = {
+        {"a long line", "1\n0|" + std::string(600, 'k') + "\n"},
+        {"no bar", "1\n0|Va\nbogus\n"},
+        {"a failed read", ""},
+    };
+    for (const Case& c : loads) {
+        SCOPED_TRACE(c.what);
+        unlink(dir_.file("h/map").c_str());
+        if (c.bytes.empty()) {
+            ASSERT_EQ(symlink("/proc/self/mem", dir_.file("h/map").c_str()), 0);
+        } else {
+            writeMap(c.bytes);
+        }
+        BFCSMap map(text(""), "h");
+        const std::size_t open = openDescriptors();
+        EXPECT_EQ(map.load(), -1);
+        EXPECT_EQ(openDescriptors(), open);
+    }
+    unlink(dir_.file("h/map").c_str());
+    writeMap("1\n0|Va\n");
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "saved in place" : "saved by a copy");
+        const std::string outcome = runWithFileSizeLimit(64, [&] {
+            BFCSMap map(text(""), inPlace ? "new" : "h");
+            if (inPlace && mkdir(dir_.file("new").c_str(), 0755) != 0) return std::string("no folder");
+            const std::size_t open = openDescriptors();
+            if ((inPlace ? map.initKeptOpen() : map.load()) != 0) return std::string("not made");
+            PathName file;
+            for (int i = 0; i < 100; ++i) map.newEntry(String(("Vkey" + std::to_string(i)).c_str()), file);
+            const int result = map.save();
+            return std::to_string(result) + " " + std::to_string(openDescriptors() - open);
+        });
+        EXPECT_EQ(outcome, "-1 0");
+    }
+}
+
+// The writes of a save in place as a test scripts them: the first calls give the answers
+// listed (a count: at most that many bytes written; -1: that error), the later ones write at
+// most cap bytes each.
+struct ScriptedWrites {
+    struct Answer {
+        ssize_t result;
+        int error;
+    };
+    std::vector<Answer> first;
+    std::size_t cap = SIZE_MAX;
+    std::size_t calls = 0;
+};
+
+ScriptedWrites& script() {
+    static ScriptedWrites scripted;
+    return scripted;
+}
+
+ssize_t scriptedWrite(int descriptor, const void* buffer, std::size_t size, off_t offset) {
+    ScriptedWrites& scripted = script();
+    const std::size_t call = scripted.calls++;
+    if (call < scripted.first.size() && scripted.first[call].result < 0) {
+        errno = scripted.first[call].error;
+        return -1;
+    }
+    const std::size_t most = call < scripted.first.size() ? static_cast<std::size_t>(scripted.first[call].result)
+                                                          : scripted.cap;
+    if (most == 0 && call < scripted.first.size()) errno = scripted.first[call].error;
+    return most == 0 ? 0 : ::pwrite(descriptor, buffer, std::min(size, most), offset);
+}
+
+// Puts the real write back when the test ends, whatever way it ends.
+struct ScriptedWritesUsed {
+    explicit ScriptedWritesUsed(const ScriptedWrites& scripted) {
+        script() = scripted;
+        BFCSMap::setPositionedWriteForTests(&scriptedWrite);
+    }
+    ~ScriptedWritesUsed() { BFCSMap::setPositionedWriteForTests(nullptr); }
+};
+
+// A save in place retries a write that a signal interrupted and goes on after a short one, and
+// fails on any other failed write, or one that writes nothing (whatever errno then holds),
+// with the system error and 117009, the map put back to the empty map it was made as.
+TEST_F(BFCSMapTest, ASaveInPlaceRetriesOnlyAnInterruptedWrite) {
+    struct Case {
+        const char* what;
+        std::vector<ScriptedWrites::Answer> first;
+        std::size_t cap;
+        int error;  // 0: the save succeeds
+    };
+    const Case cases[] = {
+        {"interrupted, then whole", {{-1, EINTR}}, SIZE_MAX, 0},
+        {"interrupted twice after a part", {{3, 0}, {-1, EINTR}, {-1, EINTR}}, SIZE_MAX, 0},
+        {"a byte a call", {}, 1, 0},
+        {"would block", {{-1, EAGAIN}}, SIZE_MAX, EAGAIN},
+        {"no room after a part", {{3, 0}, {-1, ENOSPC}}, SIZE_MAX, ENOSPC},
+        {"nothing written, errno left at EINTR", {{0, EINTR}}, SIZE_MAX, EINTR},
+    };
+    // The lines a save by a copy writes for the same entries.
+    BFCSMap copied(text(""), "h");
+    PathName file;
+    const char* const keys[] = {"Va", "Vb", "a key long enough for several short writes"};
+    for (const char* key : keys) copied.newEntry(key, file);
+    ASSERT_EQ(copied.save(), 0);
+    const std::string lines = mapBytes();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(removeDirectoryTree(text("new"), 1), 0);
+        ASSERT_EQ(mkdir(dir_.file("new").c_str(), 0755), 0);
+        BFCSMap map(text(""), "new");
+        ASSERT_EQ(map.initKeptOpen(), 0);
+        for (const char* key : keys) map.newEntry(key, file);
+        const ScriptedWritesUsed used(ScriptedWrites{c.first, c.cap, 0});
+        const int before = stack().count();
+        const int saved = map.save();
+        if (c.error == 0) {
+            EXPECT_EQ(saved, 0);
+            EXPECT_EQ(pushedSince(before), Pushed{});
+            EXPECT_EQ(read("new/map"), lines);
+            continue;
+        }
+        EXPECT_EQ(saved, -1);
+        ASSERT_EQ(pushedSince(before), (Pushed{"SYSERR", "117009"}));
+        EXPECT_EQ(stack().at(before).number(), c.error);
+        EXPECT_EQ(script().calls, c.first.size() + 1) << "the failed write, then the empty map's";
+        EXPECT_EQ(read("new/map"), "0\n");
+    }
+}
+
+// With the standard input closed the map made kept open is descriptor 0, and is a descriptor
+// like any other: the save writes the lines in place through it (the map is the file made),
+// and it is closed once, by the save, by a second initKeptOpen or by the destructor.
+TEST_F(BFCSMapTest, AMapKeptOpenAsDescriptorZeroIsSavedInPlaceAndClosed) {
+    const std::string outcome = testsupport::runInChild([&] {
+        std::string told;
+        const auto closed = [] { return fcntl(0, F_GETFD) == -1 ? "closed" : "open"; };
+        const auto inode = [&] {
+            struct stat status;
+            return lstat(dir_.file("h/map").c_str(), &status) == 0 ? status.st_ino : 0;
+        };
+        PathName file;
+        {
+            BFCSMap map(text(""), "h");
+            close(0);
+            if (map.initKeptOpen() != 0 || fcntl(0, F_GETFD) == -1) return std::string("not made as 0");
+            const ino_t made = inode();
+            map.newEntry("Va", file);
+            const int saved = map.save();
+            told += std::to_string(saved) + (inode() == made ? " in place " : " replaced ") + closed();
+        }
+        {
+            BFCSMap map(text(""), "h");
+            map.initKeptOpen();
+            map.initKeptOpen();
+            const int saved = map.save();
+            told += ", twice then saved: " + std::to_string(saved) + " " + closed();
+        }
+        {
+            BFCSMap map(text(""), "h");
+            map.initKeptOpen();
+        }
+        return told + ", not saved: " + closed();
+    });
+    EXPECT_EQ(outcome, "0 in place closed, twice then saved: 0 closed, not saved: closed");
+}
+
+// A map loaded before its init then holds what a load of the new file gives, counter 0 and no
+// entry, by either init: its save writes only what was recorded since.
+TEST_F(BFCSMapTest, AnInitForgetsWhatALoadGaveBefore) {
+    for (const bool keptOpen : {false, true}) {
+        SCOPED_TRACE(keptOpen ? "initKeptOpen" : "init");
+        writeMap("5\n0|Va\n3|Vb\n");
+        BFCSMap map(text(""), "h");
+        ASSERT_EQ(map.load(), 0);
+        ASSERT_EQ(keptOpen ? map.initKeptOpen() : map.init(), 0);
+        EXPECT_EQ(map.counter(), 0);
+        EXPECT_EQ(map.count(), 0);
+        PathName file;
+        EXPECT_EQ(map.newEntry("Vc", file), 1);
+        EXPECT_EQ(str(file.name()), "0");
+        ASSERT_EQ(map.save(), 0);
+        EXPECT_EQ(mapBytes(), "1\n0|Vc\n");
+    }
+}
+
+// The lowest descriptor free, the one the next open takes.
+int lowestFreeDescriptor() {
+    const int probe = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) close(probe);
+    return probe;
+}
+
+// The file kept open is closed once: once a save or a second initKeptOpen (whose own map file
+// cannot be made: a folder took the map's name) closed it, its descriptor goes to whatever the
+// process opens next, and the map's end leaves that open.
+TEST_F(BFCSMapTest, TheFileKeptOpenIsClosedOnce) {
+    for (const bool saved : {true, false}) {
+        SCOPED_TRACE(saved ? "saved" : "made again in vain");
+        ASSERT_EQ(removeDirectoryTree(text("h"), 1), 0);
+        ASSERT_EQ(mkdir(dir_.file("h").c_str(), 0755), 0);
+        int other = -1;
+        {
+            BFCSMap map(text(""), "h");
+            const int kept = lowestFreeDescriptor();
+            ASSERT_EQ(map.initKeptOpen(), 0);
+            ASSERT_NE(fcntl(kept, F_GETFD), -1) << "the map is not the lowest descriptor";
+            if (saved) {
+                ASSERT_EQ(map.save(), 0);
+            } else {
+                ASSERT_EQ(unlink(dir_.file("h/map").c_str()), 0);
+                ASSERT_EQ(mkdir(dir_.file("h/map").c_str(), 0755), 0);
+                EXPECT_EQ(map.initKeptOpen(), -1);
+            }
+            other = open(dir_.file("other").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_EQ(other, kept);
+        }
+        EXPECT_NE(fcntl(other, F_GETFD), -1) << "closed by the map's end";
+        close(other);
+    }
 }
 
 // A write that runs out of room fails the save with the old map whole and no "map.tmp" left.

@@ -6,6 +6,7 @@
 #include "tests/repository/files/VersionStoreFixture.h"
 #include "tests/support/SpecialFiles.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -330,6 +331,26 @@ TEST_F(CompressedCopyTest, AVersionFileIsWrittenFreshOrReplacedWhole) {
     EXPECT_EQ(read("replaced"), "");
     EXPECT_EQ(stack().count(), 0);
     EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"leftover", "linked", "new", "outside", "replaced"}));
+}
+
+// With the standard input closed a version file is made as descriptor 0, and is written like
+// any other, fresh or replacing one (its temporary file then descriptor 0), and closed.
+TEST_F(CompressedCopyTest, AVersionFileMadeAsDescriptorZeroIsWritten) {
+    dir_.write("replaced", "the stored version");
+    const std::string outcome = testsupport::runInChild([&] {
+        const TreeFolder folder = TreeFolder::byPath(text(""));
+        close(0);
+        std::string told;
+        for (const bool fresh : {true, false}) {
+            const int result = writeVersionFile(folder, "stream", path(fresh ? "new" : "replaced"), path("source"), fresh);
+            told += std::to_string(result) + (fcntl(0, F_GETFD) == -1 ? " closed " : " open ");
+        }
+        return told + std::to_string(stack().count());
+    });
+    EXPECT_EQ(outcome, "0 closed 0 closed 0");
+    EXPECT_EQ(read("new"), "stream");
+    EXPECT_EQ(read("replaced"), "stream");
+    EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"new", "replaced"}));
 }
 
 // A version file that cannot be made: compressFile's messages, with the text's file and the

@@ -4,14 +4,19 @@
 // version files that an earlier store wrote without saving its map, and on a failing version
 // keeps what one store per version would have kept, and so does a map that cannot be saved.
 // A history made and filled at once ends as one made and then filled, making only its own
-// files; a name taken is left alone; a map that cannot be written in place stays empty.
+// files; a name taken is left alone; a map that cannot be written in place stays empty; a
+// history that cannot be made is named with its folder after the cause.
 #include "repository/files/VersionStore.h"
 
 #include "base/TreeDoor.h"
+#include "repository/files/BFCSMap.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <map>
 #include <set>
@@ -166,6 +171,29 @@ TEST_F(VersionStoreBatchTest, ANewHistoryEndsAsOneMadeAndFilledAndOnlyItsFilesAr
     EXPECT_EQ(stack().count(), 0);
 }
 
+// The first version fails (its key too long for a line of the map): the map stays as it was,
+// byte for byte (its CR LF line ends too), and a history made and filled at once keeps the map
+// it was made with, never one saved over it.
+TEST_F(VersionStoreBatchTest, AFailingFirstVersionLeavesTheMapAsItWas) {
+    const std::vector<VersionText> versions = texts({"V" + std::string(kMapLineLimit, 'k'), "Vb"});
+    ASSERT_EQ(createHistory(base_, "batch"), 0);
+    const std::string map = "1\r\n0|Vkept\r\n";
+    dir_.write("base/batch/map", map);
+    EXPECT_EQ(storeVersions(base_, "batch", versions), -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"117012", "117003"}));
+    EXPECT_EQ(read("base/batch/map"), map);
+    stack().clear();
+    changedNames().clear();
+    TreeDoor::setBeforeChange(&noteChange);
+    TreeFolder history;
+    const int stored = storeVersionsInNewHistory(TreeFolder::byPath(base_), "made", versions, history);
+    TreeDoor::setBeforeChange(nullptr);
+    EXPECT_EQ(stored, -1);
+    EXPECT_EQ(pushedSince(0), (Pushed{"117012", "117003"}));
+    EXPECT_EQ(changedNames(), (std::vector<std::string>{"made", "map"}));
+    EXPECT_EQ(read("base/made/map"), "0\n");
+}
+
 // Whatever holds the name already is left as it is, and nothing is said: the caller stores
 // into what is there.
 TEST_F(VersionStoreBatchTest, ATakenNameIsLeftAsItIsAndTold) {
@@ -201,6 +229,70 @@ TEST_F(VersionStoreBatchTest, AMapNotWrittenInPlaceIsLeftEmpty) {
     EXPECT_EQ(outcome, "-1 SYSERR 117009 117003");
     EXPECT_EQ(listing(dir_.file("base/batch")), (std::set<std::string>{"map"}));
     EXPECT_EQ(read("base/batch/map"), "0\n");
+}
+
+// Where the seam below puts a link to, in place of the history folder just made.
+std::string& linkTarget() {
+    static std::string target;
+    return target;
+}
+
+void swapTheNewFolderForALink(const TreeDoor& door) {
+    const std::string at(door.path().fullName());
+    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(linkTarget().c_str(), at.c_str()), 0);
+}
+
+// A history that cannot be made is named, with the folder it was to be made in, after the cause:
+// a folder that is missing, the new folder swapped for a link once made (nothing is written
+// where the link leads), a map that cannot be written (the new folder goes again).
+TEST_F(VersionStoreBatchTest, AHistoryThatCannotBeMadeIsNamedWithItsFolder) {
+    const std::vector<VersionText> versions = texts({"Va", "Vb"});
+    const auto named = [&](const std::string& name, const std::string& folder) {
+        return "The history " + name + " cannot be created in the directory '" + dir_.file(folder) + "'.";
+    };
+    {
+        SCOPED_TRACE("missing folder");
+        TreeFolder history;
+        EXPECT_EQ(storeVersionsInNewHistory(TreeFolder::byPath(text("nowhere")), "h", versions, history), -1);
+        const Pushed pushed = pushedSince(0);
+        ASSERT_FALSE(pushed.empty());
+        EXPECT_EQ(pushed.front(), "SYSERR");
+        EXPECT_EQ(pushed.back(), "117001");
+        EXPECT_EQ(textAt(stack().count() - 1), named("h", "nowhere"));
+        stack().clear();
+    }
+    {
+        SCOPED_TRACE("folder swapped for a link");
+        ASSERT_EQ(mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
+        linkTarget() = dir_.file("elsewhere");
+        // Doors that give owners: the moment before a new folder's owner is given lies between
+        // its making and its entry.
+        const OwnerGivingGuard giving;
+        const TreeFolder base =
+            TreeFolder::adopt(::open(dir_.file("base").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), base_, &giving);
+        TreeDoor::setBeforeOwnerGiven(&swapTheNewFolderForALink);
+        TreeFolder history;
+        const int stored = storeVersionsInNewHistory(base, "h", versions, history);
+        TreeDoor::setBeforeOwnerGiven(nullptr);
+        EXPECT_EQ(stored, -1);
+        ASSERT_EQ(pushedSince(0), (Pushed{"SYSERR", "117001"}));
+        EXPECT_EQ(stack().at(0).number(), ENOTDIR);
+        EXPECT_EQ(textAt(1), named("h", "base"));
+        EXPECT_TRUE(listing(dir_.file("elsewhere")).empty());
+        EXPECT_TRUE(listing(dir_.file("base/h.aside")).empty());
+        stack().clear();
+    }
+    {
+        SCOPED_TRACE("map not written");
+        const std::string outcome = runWithFileSizeLimit(1, [&] {
+            TreeFolder history;
+            const int stored = storeVersionsInNewHistory(TreeFolder::byPath(base_), "made", versions, history);
+            return std::to_string(stored) + " " + joined(pushedSince(0)) + " " + textAt(stack().count() - 1);
+        });
+        EXPECT_EQ(outcome, "-1 SYSERR 117009 117001 " + named("made", "base"));
+        EXPECT_FALSE(pathExists(dir_.file("base/made")));
+    }
 }
 
 }  // namespace

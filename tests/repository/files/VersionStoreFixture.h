@@ -1,5 +1,5 @@
 // Helpers of the compressed version store's tests: the messages a step pushed, byte patterns,
-// directory listings, a umask held for a scope, and a child process with a small file-size
+// directory listings, the count of open descriptors, a umask held for a scope, and a child process with a small file-size
 // limit in which writes fail as on a full disk, the temporary files this process left, and a
 // guard whose doors give owners.
 #pragma once
@@ -98,6 +98,11 @@ inline std::set<std::string> listing(const std::string& directory) {
     }
     closedir(stream);
     return names;
+}
+
+// How many descriptors this process holds open (the listing's own among them, every time).
+inline std::size_t openDescriptors() {
+    return listing("/proc/self/fd").size();
 }
 
 // The temporary files of this process left in the system's temporary directory (the names

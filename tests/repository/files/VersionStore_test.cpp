@@ -126,9 +126,10 @@ TEST_F(VersionStoreTest, CreateHistoryWhoseMapCannotBeWrittenLeavesNoDirectory) 
     const std::string outcome = runWithFileSizeLimit(1, [&] {
         const int before = stack().count();
         const int result = createHistory(base_, "h");
-        return std::to_string(result) + " " + joined(pushedSince(before));
+        return std::to_string(result) + " " + joined(pushedSince(before)) + " " + textAt(stack().count() - 1);
     });
-    EXPECT_EQ(outcome, "-1 SYSERR 117009 117001");
+    EXPECT_EQ(outcome,
+              "-1 SYSERR 117009 117001 The history h cannot be created in the directory '" + dir_.file("base") + "'.");
     EXPECT_FALSE(pathExists(history()));
 }
 
