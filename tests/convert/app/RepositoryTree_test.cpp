@@ -4,7 +4,9 @@
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
+#include "tests/support/ChildAsNobody.h"
 #include "tests/support/FolderSwap.h"
+#include "tests/support/FreedStandardInput.h"
 #include "tests/support/TempDir.h"
 
 #include "base/ExceptionHandler.h"
@@ -12,14 +14,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace repository_tree_test {
@@ -625,6 +631,158 @@ TEST_F(RepositoryTreeTest, AFileMadeInTheTreeRefusesALinkAtItsName) {
         EXPECT_TRUE(fs::is_symlink(at));
     }
     EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
+}
+
+// The numbers of the descriptors this process holds open (not the one that lists them).
+std::vector<int> descriptorNumbers() {
+    std::vector<int> listed;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        listed.push_back(std::stoi(entry.path().filename().string()));
+    }
+    std::vector<int> open;
+    for (const int descriptor : listed) {
+        if (::fcntl(descriptor, F_GETFD) != -1) open.push_back(descriptor);
+    }
+    return open;
+}
+
+// Every descriptor the tree holds or hands out is the run's own alone: a program the run starts
+// (a database tool) inherits none, whichever walk reached the folder, and by path.
+TEST_F(RepositoryTreeTest, NoDescriptorOfTheTreeIsKeptByAProgramStarted) {
+    link(root(), root() + "/top");
+    link(root() + "/proj", root() + "/absolute");
+    const std::vector<int> before = descriptorNumbers();
+    const auto expectAllClosedOnExec = [&before] {
+        for (const int descriptor : descriptorNumbers()) {
+            const int flags = ::fcntl(descriptor, F_GETFD);
+            if (flags == -1 || std::find(before.begin(), before.end(), descriptor) != before.end()) continue;
+            EXPECT_NE(flags & FD_CLOEXEC, 0) << "descriptor " << descriptor << " is kept by a program started";
+        }
+    };
+    for (const bool kernels : {true, false}) {
+        SCOPED_TRACE(kernels ? "the kernel's walk" : "the tree's walk");
+        RepositoryTree::setRoot(String(root().c_str()));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        std::vector<TreeFolder> held;
+        for (const std::string& asked : {root() + "/proj/BACKUP", root() + "/absolute/BACKUP", root() + "/top"}) {
+            SCOPED_TRACE(asked);
+            TreeFolder folder;
+            ASSERT_EQ(RepositoryTree::reach(String(asked.c_str()), folder), RepositoryTree::Reach::kReached);
+            held.push_back(folder);
+        }
+        expectAllClosedOnExec();
+    }
+    RepositoryTree::reset();
+    TreeFolder byPath;
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), byPath), RepositoryTree::Reach::kReached);
+    expectAllClosedOnExec();
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The outcomes of the reaches a child acting as nobody makes below, as its exit status.
+enum SearchOnlyOutcome { kAllReached, kNotOpened, kNotReachedBelow, kNotReachedSearchOnly, kNotReachedAsTheRoot,
+                         kNotReachedByPath, kTestsFoldersUnreachable };
+
+// A folder that the run's account may search but not read is reached all the same, as a path
+// through it needs no read permission, by both walks and by path (on a file system noted
+// already: the sync needs a folder there that may be read); so is the repository
+// directory itself at the end of a walk, once it may only be searched.
+TEST_F(RepositoryTreeTest, AFolderThatMayBeSearchedButNotReadIsReached) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
+    link(root(), root() + "/top");
+    // The account owns the repository directory, so that it may take its read permission away.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(root())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(::lchown(root().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    constexpr mode_t kSearchOnly = 0111;
+    constexpr mode_t kOpen = 0755;
+    ASSERT_EQ(::chmod((root() + "/proj").c_str(), kSearchOnly), 0);
+    const std::string root = this->root();
+    const auto reached = [](const std::string& folder) {
+        TreeFolder reachedFolder;
+        return RepositoryTree::reach(String(folder.c_str()), reachedFolder) == RepositoryTree::Reach::kReached;
+    };
+    const int status = testsupport::exitAsNobody([&] {
+        if (::faccessat(AT_FDCWD, root.c_str(), X_OK, AT_EACCESS) != 0) return kTestsFoldersUnreachable;
+        for (const bool kernels : {true, false}) {
+            RepositoryTree::setRoot(String(root.c_str()));
+            if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+            if (RepositoryTree::openRoot() != 0 || ::chmod(root.c_str(), kSearchOnly) != 0) return kNotOpened;
+            if (!reached(root + "/proj/BACKUP")) return kNotReachedBelow;
+            if (!reached(root + "/proj")) return kNotReachedSearchOnly;
+            if (!reached(root + "/top")) return kNotReachedAsTheRoot;
+            if (::chmod(root.c_str(), kOpen) != 0) return kNotOpened;
+        }
+        // By path, once its file system is noted through a folder that may be read.
+        RepositoryTree::reset();
+        return reached(root + "/proj/BACKUP") && reached(root + "/proj") ? kAllReached : kNotReachedByPath;
+    });
+    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
+    if (status == kTestsFoldersUnreachable) GTEST_SKIP() << "nobody cannot reach the test's folders";
+    EXPECT_EQ(status, kAllReached);
+    ASSERT_EQ(::chmod((root + "/proj").c_str(), kOpen), 0);
+}
+
+// A run started with its standard input closed opens the repository directory on descriptor 0,
+// or a folder it reaches there: a descriptor as any other, kept or closed as its use asks, by
+// both walks and by path. (errno is set to ENOENT before each call: a descriptor 0 taken for a
+// failure would be judged by it.)
+TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
+    link(root(), root() + "/top");
+    link(root() + "/proj", root() + "/absolute");
+    const std::string backup = root() + "/proj/BACKUP";
+    {
+        RepositoryTree::reset();
+        const testsupport::FreedStandardInput freed;
+        RepositoryTree::setRoot(String(root().c_str()));
+        errno = ENOENT;
+        ASSERT_EQ(RepositoryTree::openRoot(), 0);
+        EXPECT_TRUE(testsupport::FreedStandardInput::zeroOpen());
+        const long descriptors = openDescriptors();
+        EXPECT_EQ(RepositoryTree::openRoot(), 0);
+        EXPECT_EQ(check(backup), 0);
+        EXPECT_EQ(openDescriptors(), descriptors) << "the repository directory was opened again";
+        RepositoryTree::reset();
+        EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the reset left the repository directory open";
+    }
+    const struct {
+        std::string asked;
+        RepositoryTree::Reach reach;
+        std::string at;  // kReached: the folder reached
+    } cases[] = {
+        {backup, RepositoryTree::Reach::kReached, backup},
+        {root() + "/absolute/BACKUP", RepositoryTree::Reach::kReached, backup},
+        {root() + "/top", RepositoryTree::Reach::kReached, root()},
+        {backup + "/new", RepositoryTree::Reach::kMissing, ""},
+    };
+    for (const bool kernels : {true, false}) {
+        RepositoryTree::setRoot(String(root().c_str()));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        ASSERT_EQ(RepositoryTree::openRoot(), 0);
+        const testsupport::FreedStandardInput freed;
+        const long descriptors = openDescriptors();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kernels ? "the kernel's walk: " : "the tree's walk: ") + c.asked);
+            TreeFolder folder;
+            errno = ENOENT;
+            ASSERT_EQ(RepositoryTree::reach(String(c.asked.c_str()), folder), c.reach);
+            if (c.reach == RepositoryTree::Reach::kReached) {
+                EXPECT_EQ(inodeOf(folder), inodeOf(c.at));
+            }
+        }
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+        EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen());
+    }
+    RepositoryTree::reset();
+    const testsupport::FreedStandardInput freed;
+    TreeFolder byPath;
+    errno = ENOENT;
+    EXPECT_EQ(RepositoryTree::reach(String(backup.c_str()), byPath), RepositoryTree::Reach::kReached);
+    EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
 }  // namespace
