@@ -253,7 +253,8 @@ TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemErro
     link(root() + "/loop-b", root() + "/loop-a");
     link(root() + "/loop-a", root() + "/loop-b");
     EXPECT_EQ(check(root() + "/loop-a/BACKUP"), -1);
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
     EXPECT_NE(lastText().find(root() + "/loop-a/BACKUP"), std::string::npos) << lastText();
 }
 
@@ -437,6 +438,10 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
     link(root() + "/proj", root() + "/proj/BACKUP/up");
     link(outside() + "/elsewhere", root() + "/out");
     link("../outside/elsewhere", root() + "/relative-out");
+    // A loop of links outside, which cannot be resolved, named by an absolute link inside.
+    link(outside() + "/loop-b", outside() + "/loop-a");
+    link(outside() + "/loop-a", outside() + "/loop-b");
+    link(outside() + "/loop-a", root() + "/loop-out");
     const std::string backup = root() + "/proj/BACKUP";
     enum Outcome { kAt, kMissingFor, kOut };
     const struct {
@@ -461,9 +466,12 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
         {root() + "/absolute/new", kMissingFor, "", ENOENT},
         {dir.file("alias") + "/new", kMissingFor, "", ENOENT},
         {root() + "/file/x", kMissingFor, "", ENOTDIR},
+        {root() + "/../acme/new", kMissingFor, "", ENOENT},
         {root() + "/out/BACKUP", kOut, root() + "/out", 0},
         {root() + "/relative-out/BACKUP", kOut, root() + "/relative-out", 0},
         {root() + "/absolute/../../outside", kOut, root() + "/absolute/../..", 0},
+        {root() + "/missing/..", kOut, root() + "/missing/..", 0},
+        {root() + "/loop-out/BACKUP", kOut, root() + "/loop-out/BACKUP", 0},
     };
     for (const bool kernels : {true, false}) {
         RepositoryTree::setRoot(String(root().c_str()));
@@ -520,7 +528,8 @@ TEST_F(RepositoryTreeTest, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
     EXPECT_EQ(joined(pushedSince(0)), "");
     EXPECT_EQ(RepositoryTree::reach(String((chain(kMostFollowed) + "/BACKUP").c_str()), folder),
               RepositoryTree::Reach::kRefused);
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
 }
 
 // A folder not there yet is missing, also behind a link that stays inside, and so is a file where
@@ -681,12 +690,13 @@ TEST_F(RepositoryTreeTest, NoDescriptorOfTheTreeIsKeptByAProgramStarted) {
 
 // The outcomes of the reaches a child acting as nobody makes below, as its exit status.
 enum SearchOnlyOutcome { kAllReached, kNotOpened, kNotReachedBelow, kNotReachedSearchOnly, kNotReachedAsTheRoot,
-                         kNotReachedByPath, kTestsFoldersUnreachable };
+                         kNotReachedByPath, kOpenedUnread, kTestsFoldersUnreachable };
 
 // A folder that the run's account may search but not read is reached all the same, as a path
 // through it needs no read permission, by both walks and by path (on a file system noted
 // already: the sync needs a folder there that may be read); so is the repository
-// directory itself at the end of a walk, once it may only be searched.
+// directory itself at the end of a walk, once it may only be searched. A repository directory
+// that may not be read from the start is not opened.
 TEST_F(RepositoryTreeTest, AFolderThatMayBeSearchedButNotReadIsReached) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody";
     const passwd* nobody = ::getpwnam("nobody");
@@ -708,6 +718,11 @@ TEST_F(RepositoryTreeTest, AFolderThatMayBeSearchedButNotReadIsReached) {
     };
     const int status = testsupport::exitAsNobody([&] {
         if (::faccessat(AT_FDCWD, root.c_str(), X_OK, AT_EACCESS) != 0) return kTestsFoldersUnreachable;
+        // A repository directory that may not be read is not opened: its file system could not
+        // be synced.
+        RepositoryTree::setRoot(String(root.c_str()));
+        if (::chmod(root.c_str(), kSearchOnly) != 0 || RepositoryTree::openRoot() == 0) return kOpenedUnread;
+        if (::chmod(root.c_str(), kOpen) != 0) return kNotOpened;
         for (const bool kernels : {true, false}) {
             RepositoryTree::setRoot(String(root.c_str()));
             if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
