@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <iterator>
 
 #include <filesystem>
@@ -442,13 +443,16 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
     link(outside() + "/loop-b", outside() + "/loop-a");
     link(outside() + "/loop-a", outside() + "/loop-b");
     link(outside() + "/loop-a", root() + "/loop-out");
+    link("..", root() + "/up");
     const std::string backup = root() + "/proj/BACKUP";
-    enum Outcome { kAt, kMissingFor, kOut };
+    enum Outcome { kAt, kMissingFor, kOut, kFailedWith };
+    // A name longer than any the system takes.
+    const std::string tooLong(NAME_MAX + 1, 'x');
     const struct {
         std::string asked;
         Outcome outcome;
         std::string at;  // kAt: the folder reached; kOut: the folder named as the way out
-        int error;       // kMissingFor: errno
+        int error;       // kMissingFor: errno; kFailedWith: the system error said
     } cases[] = {
         {backup, kAt, backup, 0},
         {root() + "/relative/BACKUP", kAt, backup, 0},
@@ -472,6 +476,9 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
         {root() + "/absolute/../../outside", kOut, root() + "/absolute/../..", 0},
         {root() + "/missing/..", kOut, root() + "/missing/..", 0},
         {root() + "/loop-out/BACKUP", kOut, root() + "/loop-out/BACKUP", 0},
+        {root() + "/up/outside/elsewhere", kOut, root() + "/up", 0},
+        {root() + "//proj/./BACKUP/", kAt, backup, 0},
+        {root() + "/proj/" + tooLong + "/BACKUP", kFailedWith, "", ENAMETOOLONG},
     };
     for (const bool kernels : {true, false}) {
         RepositoryTree::setRoot(String(root().c_str()));
@@ -505,6 +512,11 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
                                                0),
                               0u)
                         << lastText();
+                    break;
+                case kFailedWith:
+                    EXPECT_EQ(reached, RepositoryTree::Reach::kRefused);
+                    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+                    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), c.error);
                     break;
             }
         }
@@ -798,6 +810,108 @@ TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
     errno = ENOENT;
     EXPECT_EQ(RepositoryTree::reach(String(backup.c_str()), byPath), RepositoryTree::Reach::kReached);
     EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The current directory changed for the span of a test, and put back.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& directory) : kept_(fs::current_path()) { fs::current_path(directory); }
+    ~CurrentDirectory() { fs::current_path(kept_); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    fs::path kept_;
+};
+
+// The repository directory and its folders given relative to the current directory, as a run
+// is given them: reached, missing and refused as their absolute texts are, by both walks.
+TEST_F(RepositoryTreeTest, TextsRelativeToTheCurrentDirectoryAreJudgedAsTheirAbsoluteOnes) {
+    const CurrentDirectory current(dir.path());
+    const std::string backup = root() + "/proj/BACKUP";
+    link(root() + "/loop-b", root() + "/loop-a");
+    link(root() + "/loop-a", root() + "/loop-b");
+    for (const bool kernels : {true, false}) {
+        SCOPED_TRACE(kernels ? "the kernel's walk" : "the tree's walk");
+        RepositoryTree::setRoot(String("acme"));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        for (const std::string& asked : {std::string("acme/proj/BACKUP"), std::string("./acme//proj/BACKUP")}) {
+            SCOPED_TRACE(asked);
+            TreeFolder folder;
+            ASSERT_EQ(RepositoryTree::reach(String(asked.c_str()), folder), RepositoryTree::Reach::kReached);
+            EXPECT_EQ(inodeOf(folder), inodeOf(backup));
+            EXPECT_EQ(std::string(folder.path().chars()), asked);
+        }
+        TreeFolder folder;
+        EXPECT_EQ(RepositoryTree::reach(String("acme/proj/new"), folder), RepositoryTree::Reach::kMissing);
+        EXPECT_EQ(RepositoryTree::reach(String(backup.c_str()), folder), RepositoryTree::Reach::kReached);
+        EXPECT_EQ(joined(pushedSince(0)), "");
+        EXPECT_EQ(RepositoryTree::reach(String("acme/../outside/elsewhere"), folder), RepositoryTree::Reach::kRefused);
+        EXPECT_EQ(joined(pushedSince(0)), "195080");
+        ExceptionHandler::instance().clear();
+        // Given by its absolute text, a folder of the tree given relative is still the tree's: a
+        // loop of links on its way is a loop, not a way out.
+        EXPECT_EQ(RepositoryTree::reach(String((root() + "/loop-a/BACKUP").c_str()), folder),
+                  RepositoryTree::Reach::kRefused);
+        ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+        EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
+        ExceptionHandler::instance().clear();
+    }
+    // The repository directory given by its absolute text, the folders relative: the same.
+    RepositoryTree::setRoot(String(root().c_str()));
+    TreeFolder folder;
+    ASSERT_EQ(RepositoryTree::reach(String("acme/proj/BACKUP"), folder), RepositoryTree::Reach::kReached);
+    EXPECT_EQ(inodeOf(folder), inodeOf(backup));
+    EXPECT_EQ(RepositoryTree::reach(String("acme/loop-a/BACKUP"), folder), RepositoryTree::Reach::kRefused);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
+}
+
+// A tree of the run's own account: what the run makes stays its own, whoever owns the file it
+// replaces or the folder it is made in; in a tree of another account's, it gets theirs.
+TEST_F(RepositoryTreeTest, WhatIsMadeInATreeOfTheRunsOwnAccountStaysItsOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file of the tree to another account";
+    constexpr uid_t kOther = 12346;
+    const std::string kept = dir.write("acme/proj/kept", "6.1 bytes\n");
+    ASSERT_EQ(::chown(kept.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chown((root() + "/proj/BACKUP").c_str(), kOther, kOther), 0);
+    TreeFolder proj;
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), proj), RepositoryTree::Reach::kReached);
+    const TreeDoor::Made made = proj.entry("kept.tmp").make(0644, TreeDoor::Replacing::kLeftover, String("kept"));
+    ASSERT_GE(made.descriptor, 0);
+    ::close(made.descriptor);
+    TreeFolder backup;
+    ASSERT_EQ(proj.entry("BACKUP").enter(backup), 0);
+    EXPECT_EQ(backup.entry("hist").makeDirectory(), 0);
+    for (const std::string& entry : {root() + "/proj/kept.tmp", root() + "/proj/BACKUP/hist"}) {
+        struct stat status;
+        ASSERT_EQ(::lstat(entry.c_str(), &status), 0) << entry;
+        EXPECT_EQ(status.st_uid, ::geteuid()) << entry;
+        EXPECT_EQ(status.st_gid, ::getegid()) << entry;
+    }
+    constexpr uid_t kTreeOwner = 12345;
+    ASSERT_EQ(::chown(root().c_str(), kTreeOwner, kTreeOwner), 0);
+    ASSERT_EQ(::chown((root() + "/proj").c_str(), kTreeOwner, kTreeOwner), 0);
+    RepositoryTree::setRoot(String(root().c_str()));
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), proj), RepositoryTree::Reach::kReached);
+    const TreeDoor::Made given = proj.entry("new").make(0644);
+    ASSERT_GE(given.descriptor, 0);
+    ::close(given.descriptor);
+    struct stat status;
+    ASSERT_EQ(::lstat((root() + "/proj/new").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kTreeOwner);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// An account is named by its login name, or by its number when the system knows no name for it.
+TEST_F(RepositoryTreeTest, AnAccountIsNamedByItsLoginNameOrItsNumber) {
+    const passwd* self = ::getpwuid(::geteuid());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(RepositoryTree::accountName(::geteuid()), self->pw_name);
+    // An id that no account has, as a tree restored from elsewhere may carry.
+    constexpr uid_t kNoAccount = 12345;
+    if (::getpwuid(kNoAccount) != nullptr) GTEST_SKIP() << "the system has an account " << kNoAccount;
+    EXPECT_EQ(RepositoryTree::accountName(kNoAccount), "uid 12345");
 }
 
 }  // namespace
