@@ -111,20 +111,29 @@ TEST_F(TreeDoorTest, AFileIsMadeAnewWhateverFileLayAtItsName) {
         {"another name of a file elsewhere",
          [this] { ASSERT_EQ(::link(outside.c_str(), inTree("name").c_str()), 0); }},
     };
+    // In a guarded folder too, and for a file that may replace no link: a file is no link.
+    const RecordingGuard guard;
     for (const bool reached : {true, false}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(reached ? "reached: " : "by path: ") + c.what);
-            ::unlink(inTree("name").c_str());
-            c.place();
-            int error = 0;
-            EXPECT_EQ(make(tree(reached).entry("name"), "new\n", error), TreeDoor::Made::kNone);
-            EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
-            struct stat made;
-            ASSERT_EQ(::lstat(inTree("name").c_str(), &made), 0);
-            EXPECT_EQ(made.st_nlink, 1u);
-            EXPECT_EQ(TempDir::read(outside), "precious\n");
+        for (const TreeGuard* guarding : {static_cast<const TreeGuard*>(nullptr), static_cast<const TreeGuard*>(&guard)}) {
+            for (const TreeDoor::Replacing replacing : {TreeDoor::Replacing::kLeftover, TreeDoor::Replacing::kFile}) {
+                for (const auto& c : cases) {
+                    SCOPED_TRACE(std::string(reached ? "reached" : "by path") + (guarding ? ", guarded" : "") +
+                                 (replacing == TreeDoor::Replacing::kFile ? ", replacing no link: " : ": ") + c.what);
+                    ::unlink(inTree("name").c_str());
+                    c.place();
+                    int error = 0;
+                    EXPECT_EQ(make(tree(reached, guarding).entry("name"), "new\n", error, replacing),
+                              TreeDoor::Made::kNone);
+                    EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
+                    struct stat made;
+                    ASSERT_EQ(::lstat(inTree("name").c_str(), &made), 0);
+                    EXPECT_EQ(made.st_nlink, 1u);
+                    EXPECT_EQ(TempDir::read(outside), "precious\n");
+                }
+            }
         }
     }
+    EXPECT_TRUE(guard.refused.empty());
     EXPECT_TRUE(pushed().empty());
 }
 
@@ -757,6 +766,29 @@ TEST_F(TreeDoorTest, DescriptorZeroIsADescriptorAsAnyOther) {
     EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the folder opened to set its mode stays open";
     EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
     EXPECT_TRUE(pushed().empty());
+}
+
+// An account that may not give what it makes to another (not root) tells the guard once for
+// each entry made, and the entry stays its own.
+TEST_F(TreeDoorTest, AnOwnerThatCannotBeGivenIsToldToTheGuard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody";
+    constexpr uid_t kTreeOwner = 12345;
+    for (const std::string& folder : {dir.path(), dir.file("tree")}) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeOwner), 0);
+    const int status = testsupport::exitAsNobody([this] {
+        const OwnerGivingGuard giving;
+        const TreeFolder folder = tree(true, &giving);
+        const TreeDoor::Made made = folder.entry("file").make(0644);
+        if (made.descriptor < 0 || folder.entry("folder").makeDirectory() != 0) return 1;
+        ::close(made.descriptor);
+        struct stat file;
+        struct stat sub;
+        if (::lstat(inTree("file").c_str(), &file) != 0 || ::lstat(inTree("folder").c_str(), &sub) != 0) return 1;
+        if (file.st_uid != ::geteuid() || sub.st_uid != ::geteuid()) return 2;
+        return giving.notGiven == std::vector<std::string>{"file", "folder"} ? 0 : 3;
+    });
+    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
+    EXPECT_EQ(status, 0) << "1: not made, 2: given, 3: the guard was not told for each";
 }
 
 }  // namespace
