@@ -2,7 +2,9 @@
 // whatever file lay at its name (never written through another name of a file elsewhere), a
 // symbolic link there refused by the guard and left in place (outside a guarded tree replaced,
 // unless the file may replace no link), every change made in the folder reached whatever its
-// path leads to by then, and the messages of the changes that fail.
+// path leads to by then, and the messages of the changes that fail; the owners given, and told
+// to the guard where they cannot be; descriptors closed on exec, 0 served as any other, and a
+// folder that may be searched but not read entered.
 #include "base/TreeDoor.h"
 
 #include "base/ExceptionHandler.h"

@@ -3,7 +3,8 @@
 // at once, without a wait (a FIFO without a writer among them), with its kind's name and error
 // number, and reported as the program set it; a path that cannot be opened gives the open's
 // error and no report; what is judged is the file opened, whatever is put at its path after
-// the open (through the hook between the open and the status).
+// the open (through the hook between the open and the status), and a status that cannot be
+// read fails with its error; a file opened on descriptor 0 is closed with its reader.
 #include "base/ExceptionHandler.h"
 #include "base/FileForReading.h"
 #include "tests/support/FreedStandardInput.h"

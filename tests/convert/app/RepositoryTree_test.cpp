@@ -1,6 +1,9 @@
 // Tests of the guard of what a conversion writes: folders judged by their real paths against
 // the repository directory's, the folder on the way out named, a symbolic link at a file's name
-// refused with its target, and the syncs of what was written.
+// refused with its target, and the syncs of what was written; the folders reached from the
+// repository directory's descriptor by the kernel's walk and the tree's own, from absolute and
+// relative texts, by an account that may only search them, with no descriptor kept by a
+// program started and descriptor 0 served as any other; the owner of the tree given or not.
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
