@@ -268,12 +268,16 @@ void swapBeforeTheFirstChange(const TreeDoor&) {
 }
 
 // The folder swapped for a link between its reach and the change: the file made, the folder
-// made, the rename and the removal all happen in the folder reached; nothing lands where the
-// link leads.
+// made, the rename, the removal and the discard of a file not finished (read-only) all happen
+// in the folder reached; nothing lands or goes where the link leads.
 TEST_F(TreeDoorTest, EveryChangeIsMadeInTheFolderReachedWhereverItsPathLeadsByNow) {
     fs::create_directories(dir.file("elsewhere"));
     dir.write("tree/old", "old\n");
     dir.write("tree/gone", "gone\n");
+    // A file the run could not finish, read-only, discarded; a file of its name where the link
+    // leads stays.
+    ASSERT_EQ(::chmod(dir.write("tree/unfinished", "half\n").c_str(), 0444), 0);
+    dir.write("elsewhere/unfinished", "kept\n");
     swap() = Swap{dir.file("tree"), dir.file("tree.moved"), dir.file("elsewhere")};
     const TreeFolder reached = tree(true);
     TreeDoor::setBeforeChange(&swapBeforeTheFirstChange);
@@ -282,10 +286,12 @@ TEST_F(TreeDoorTest, EveryChangeIsMadeInTheFolderReachedWhereverItsPathLeadsByNo
     EXPECT_EQ(reached.entry("folder").makeDirectory(), 0);
     EXPECT_EQ(reached.entry("old").renameTo(reached.entry("renamed")), 0);
     EXPECT_EQ(reached.entry("gone").removeFile(), 0);
+    reached.entry("unfinished").discard();
     TreeDoor::setBeforeChange(nullptr);
-    EXPECT_EQ(swap().changes, 4);
+    EXPECT_EQ(swap().changes, 5);
     EXPECT_TRUE(fs::is_symlink(dir.file("tree")));
-    EXPECT_TRUE(names(dir.file("elsewhere")).empty());
+    EXPECT_EQ(names(dir.file("elsewhere")), (std::set<std::string>{"unfinished"}));
+    EXPECT_EQ(TempDir::read(dir.file("elsewhere/unfinished")), "kept\n");
     EXPECT_EQ(names(dir.file("tree.moved")), (std::set<std::string>{"folder", "made", "renamed"}));
     EXPECT_EQ(TempDir::read(dir.file("tree.moved/made")), "new\n");
     EXPECT_TRUE(pushed().empty());
