@@ -2,11 +2,15 @@
 // whatever file lay at its name (never written through another name of a file elsewhere), a
 // symbolic link there refused by the guard and left in place (outside a guarded tree replaced,
 // unless the file may replace no link), every change made in the folder reached whatever its
-// path leads to by then, and the messages of the changes that fail.
+// path leads to by then, and the messages of the changes that fail; the owners given, and told
+// to the guard where they cannot be; descriptors closed on exec, 0 served as any other, and a
+// folder that may be searched but not read entered.
 #include "base/TreeDoor.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
+#include "tests/support/ChildAsNobody.h"
+#include "tests/support/FreedStandardInput.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +25,8 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -107,20 +113,29 @@ TEST_F(TreeDoorTest, AFileIsMadeAnewWhateverFileLayAtItsName) {
         {"another name of a file elsewhere",
          [this] { ASSERT_EQ(::link(outside.c_str(), inTree("name").c_str()), 0); }},
     };
+    // In a guarded folder too, and for a file that may replace no link: a file is no link.
+    const RecordingGuard guard;
     for (const bool reached : {true, false}) {
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(reached ? "reached: " : "by path: ") + c.what);
-            ::unlink(inTree("name").c_str());
-            c.place();
-            int error = 0;
-            EXPECT_EQ(make(tree(reached).entry("name"), "new\n", error), TreeDoor::Made::kNone);
-            EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
-            struct stat made;
-            ASSERT_EQ(::lstat(inTree("name").c_str(), &made), 0);
-            EXPECT_EQ(made.st_nlink, 1u);
-            EXPECT_EQ(TempDir::read(outside), "precious\n");
+        for (const TreeGuard* guarding : {static_cast<const TreeGuard*>(nullptr), static_cast<const TreeGuard*>(&guard)}) {
+            for (const TreeDoor::Replacing replacing : {TreeDoor::Replacing::kLeftover, TreeDoor::Replacing::kFile}) {
+                for (const auto& c : cases) {
+                    SCOPED_TRACE(std::string(reached ? "reached" : "by path") + (guarding ? ", guarded" : "") +
+                                 (replacing == TreeDoor::Replacing::kFile ? ", replacing no link: " : ": ") + c.what);
+                    ::unlink(inTree("name").c_str());
+                    c.place();
+                    int error = 0;
+                    EXPECT_EQ(make(tree(reached, guarding).entry("name"), "new\n", error, replacing),
+                              TreeDoor::Made::kNone);
+                    EXPECT_EQ(TempDir::read(inTree("name")), "new\n");
+                    struct stat made;
+                    ASSERT_EQ(::lstat(inTree("name").c_str(), &made), 0);
+                    EXPECT_EQ(made.st_nlink, 1u);
+                    EXPECT_EQ(TempDir::read(outside), "precious\n");
+                }
+            }
         }
     }
+    EXPECT_TRUE(guard.refused.empty());
     EXPECT_TRUE(pushed().empty());
 }
 
@@ -253,12 +268,16 @@ void swapBeforeTheFirstChange(const TreeDoor&) {
 }
 
 // The folder swapped for a link between its reach and the change: the file made, the folder
-// made, the rename and the removal all happen in the folder reached; nothing lands where the
-// link leads.
+// made, the rename, the removal and the discard of a file not finished (read-only) all happen
+// in the folder reached; nothing lands or goes where the link leads.
 TEST_F(TreeDoorTest, EveryChangeIsMadeInTheFolderReachedWhereverItsPathLeadsByNow) {
     fs::create_directories(dir.file("elsewhere"));
     dir.write("tree/old", "old\n");
     dir.write("tree/gone", "gone\n");
+    // A file the run could not finish, read-only, discarded; a file of its name where the link
+    // leads stays.
+    ASSERT_EQ(::chmod(dir.write("tree/unfinished", "half\n").c_str(), 0444), 0);
+    dir.write("elsewhere/unfinished", "kept\n");
     swap() = Swap{dir.file("tree"), dir.file("tree.moved"), dir.file("elsewhere")};
     const TreeFolder reached = tree(true);
     TreeDoor::setBeforeChange(&swapBeforeTheFirstChange);
@@ -267,10 +286,12 @@ TEST_F(TreeDoorTest, EveryChangeIsMadeInTheFolderReachedWhereverItsPathLeadsByNo
     EXPECT_EQ(reached.entry("folder").makeDirectory(), 0);
     EXPECT_EQ(reached.entry("old").renameTo(reached.entry("renamed")), 0);
     EXPECT_EQ(reached.entry("gone").removeFile(), 0);
+    reached.entry("unfinished").discard();
     TreeDoor::setBeforeChange(nullptr);
-    EXPECT_EQ(swap().changes, 4);
+    EXPECT_EQ(swap().changes, 5);
     EXPECT_TRUE(fs::is_symlink(dir.file("tree")));
-    EXPECT_TRUE(names(dir.file("elsewhere")).empty());
+    EXPECT_EQ(names(dir.file("elsewhere")), (std::set<std::string>{"unfinished"}));
+    EXPECT_EQ(TempDir::read(dir.file("elsewhere/unfinished")), "kept\n");
     EXPECT_EQ(names(dir.file("tree.moved")), (std::set<std::string>{"folder", "made", "renamed"}));
     EXPECT_EQ(TempDir::read(dir.file("tree.moved/made")), "new\n");
     EXPECT_TRUE(pushed().empty());
@@ -286,6 +307,7 @@ TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
     EXPECT_EQ(tree(true).entry("sub").enter(entered), 0);
     EXPECT_TRUE(entered.reached());
     EXPECT_EQ(std::string(entered.path().chars()), inTree("sub"));
+    EXPECT_NE(::fcntl(entered.descriptor(), F_GETFD) & FD_CLOEXEC, 0) << "a program started keeps the folder open";
     for (const char* name : {"link", "file", "none"}) {
         SCOPED_TRACE(name);
         errno = 0;
@@ -302,6 +324,50 @@ TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
         EXPECT_EQ(errno, std::string(name) == "none" ? ENOENT : ENOTDIR);
         EXPECT_EQ(std::string(entered.path().chars()), inTree("link")) << "a folder not entered is left as it was";
     }
+}
+
+// A folder is opened for reading (to sync it) as the folder it is: reached, the folder held;
+// by its path, only where a folder is. The descriptor is a program's own alone.
+TEST_F(TreeDoorTest, AFolderIsOpenedForReadingOnlyWhereAFolderIs) {
+    struct stat treeStatus;
+    ASSERT_EQ(::stat(dir.file("tree").c_str(), &treeStatus), 0);
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        const int descriptor = tree(reached).openForReading();
+        ASSERT_GE(descriptor, 0);
+        struct stat status;
+        EXPECT_EQ(::fstat(descriptor, &status), 0);
+        EXPECT_EQ(status.st_ino, treeStatus.st_ino);
+        EXPECT_EQ(::fcntl(descriptor, F_GETFL) & (O_ACCMODE | O_PATH), O_RDONLY);
+        EXPECT_NE(::fcntl(descriptor, F_GETFD) & FD_CLOEXEC, 0) << "a program started keeps the folder open";
+        EXPECT_EQ(::fsync(descriptor), 0);
+        ::close(descriptor);
+    }
+    const std::string file = dir.write("file", "a file, no folder\n");
+    for (const auto& [path, error] : {std::pair<std::string, int>{file, ENOTDIR}, {dir.file("none"), ENOENT}}) {
+        SCOPED_TRACE(path);
+        errno = 0;
+        const int descriptor = TreeFolder::byPath(String(path.c_str())).openForReading();
+        EXPECT_EQ(descriptor, -1);
+        EXPECT_EQ(errno, error);
+        if (descriptor >= 0) ::close(descriptor);
+    }
+}
+
+// A folder that its account may search but not read is entered all the same, as a path
+// through it needs no read permission.
+TEST_F(TreeDoorTest, AFolderThatMayBeSearchedButNotReadIsEntered) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody";
+    fs::create_directories(inTree("search-only"));
+    for (const std::string& folder : {dir.path(), dir.file("tree"), inTree("search-only")}) {
+        ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
+    }
+    const int status = testsupport::exitAsNobody([this] {
+        TreeFolder entered;
+        return tree(true).entry("search-only").enter(entered) == 0 && entered.reached() ? 0 : 1;
+    });
+    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
+    EXPECT_EQ(status, 0) << "the folder was not entered";
 }
 
 // A rename into the door of another folder lands in that folder, whichever folder it is reached
@@ -558,9 +624,10 @@ constexpr uid_t kStranger = 12350;
 
 // What the seam below puts at a new entry's name once its owner is to be given, the entry made
 // moved aside to "<name>.aside": a link to linkTarget or, when it is empty, a folder of
-// kStranger's.
+// kStranger's, or (file) a file of the run's own account.
 struct OwnerSwap {
     std::string linkTarget;
+    bool file = false;
     bool done = false;
 };
 
@@ -578,14 +645,20 @@ void putAnotherInPlace(const TreeDoor& door) {
         ASSERT_EQ(::symlink(ownerSwap().linkTarget.c_str(), at.c_str()), 0);
         return;
     }
+    if (ownerSwap().file) {
+        const int put = ::open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        ASSERT_GE(put, 0);
+        ::close(put);
+        return;
+    }
     ASSERT_EQ(::mkdir(at.c_str(), 0755), 0);
     ASSERT_EQ(::chown(at.c_str(), kStranger, kStranger), 0);
 }
 
 // Another entry put at the new one's name before its owner is given: the file made gets the
-// owner through its descriptor, never through the link now at its name; a link at a new
-// folder's name is not followed (and the guard told), a folder another account put there is
-// left as it is.
+// owner through its descriptor, never through the link now at its name; a link or a file at a
+// new folder's name is not followed or given (and the guard told), a folder another account
+// put there is left as it is.
 TEST_F(TreeDoorTest, AnEntryPutInPlaceOfTheNewOneBeforeItsOwnerIsGivenKeepsItsOwn) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
     constexpr uid_t kTreeOwner = 12345;
@@ -611,14 +684,119 @@ TEST_F(TreeDoorTest, AnEntryPutInPlaceOfTheNewOneBeforeItsOwnerIsGivenKeepsItsOw
         EXPECT_EQ(ownerOf(inTree("new" + suffix + ".aside")), kTreeOwner);
         ownerSwap() = OwnerSwap{elsewhere};
         EXPECT_EQ(folder.entry(("linked" + suffix).c_str()).makeDirectory(), 0);
+        ownerSwap() = OwnerSwap{"", true};
+        EXPECT_EQ(folder.entry(("filed" + suffix).c_str()).makeDirectory(), 0);
+        EXPECT_EQ(ownerOf(inTree("filed" + suffix)), ::geteuid()) << "a file put in the new folder's place was given";
         ownerSwap() = OwnerSwap{};
         EXPECT_EQ(folder.entry(("other" + suffix).c_str()).makeDirectory(), 0);
         EXPECT_EQ(ownerOf(inTree("other" + suffix)), kStranger);
     }
     EXPECT_EQ(ownerOf(outside), 0u);
     EXPECT_EQ(ownerOf(elsewhere), 0u);
-    EXPECT_EQ(giving.notGiven, (std::vector<std::string>{"linked1", "linked2"}));
+    EXPECT_EQ(giving.notGiven, (std::vector<std::string>{"linked1", "filed1", "linked2", "filed2"}));
     EXPECT_EQ(pushed(), std::vector<std::string>{});
+}
+
+// What the seam below saw of the descriptors open on a new entry when its owner was to be
+// given: how many, and how many of them a program started would keep open.
+struct DescriptorsOnTheEntry {
+    int seen = 0;
+    int inherited = 0;
+};
+
+DescriptorsOnTheEntry& descriptorsOnTheEntry() {
+    static DescriptorsOnTheEntry state;
+    return state;
+}
+
+void lookAtTheDescriptorsOnTheEntry(const TreeDoor& door) {
+    std::error_code failed;
+    const fs::path entry = fs::canonical(door.path().fullName(), failed);
+    if (failed) return;
+    for (const auto& open : fs::directory_iterator("/proc/self/fd")) {
+        if (fs::read_symlink(open.path(), failed) != entry || failed) continue;
+        ++descriptorsOnTheEntry().seen;
+        const int descriptor = std::stoi(open.path().filename().string());
+        if ((::fcntl(descriptor, F_GETFD) & FD_CLOEXEC) == 0) ++descriptorsOnTheEntry().inherited;
+    }
+}
+
+// The descriptor through which a new file or folder gets its owner is the run's own alone: a
+// program started meanwhile keeps none of them.
+TEST_F(TreeDoorTest, TheDescriptorsThatGiveAnOwnerAreClosedOnExec) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    constexpr uid_t kTreeOwner = 12345;
+    ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeOwner), 0);
+    const OwnerGivingGuard giving;
+    descriptorsOnTheEntry() = DescriptorsOnTheEntry{};
+    TreeDoor::setBeforeOwnerGiven(&lookAtTheDescriptorsOnTheEntry);
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        const std::string suffix = reached ? "1" : "2";
+        const TreeDoor::Made made = tree(reached, &giving).entry(("file" + suffix).c_str()).make(0644);
+        ASSERT_GE(made.descriptor, 0);
+        ::close(made.descriptor);
+        EXPECT_EQ(tree(reached, &giving).entry(("folder" + suffix).c_str()).makeDirectory(), 0);
+    }
+    TreeDoor::setBeforeOwnerGiven(nullptr);
+    EXPECT_EQ(descriptorsOnTheEntry().seen, 4) << "a file and a folder, reached and by path";
+    EXPECT_EQ(descriptorsOnTheEntry().inherited, 0);
+    EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
+}
+
+// A program started with its standard input closed gets descriptor 0 for the first entry it
+// opens: a descriptor as any other, handed out or closed after its use.
+TEST_F(TreeDoorTest, DescriptorZeroIsADescriptorAsAnyOther) {
+    dir.write("tree/leftover", "left over\n");
+    fs::create_directories(inTree("sub"));
+    const OwnerGivingGuard giving;
+    const TreeFolder folder = tree(true, &giving);
+    const TreeDoor fresh = folder.entry("fresh");
+    const TreeDoor leftover = folder.entry("leftover");
+    const TreeDoor sub = folder.entry("sub");
+    const TreeDoor made = folder.entry("made");
+    TreeFolder entered;
+    const testsupport::FreedStandardInput freed;
+    for (const TreeDoor* door : {&fresh, &leftover}) {
+        SCOPED_TRACE(door->name().chars());
+        const TreeDoor::Made file = door->make(0644);
+        EXPECT_EQ(file.descriptor, 0);
+        EXPECT_EQ(file.failure, TreeDoor::Made::kNone);
+        if (file.descriptor >= 0) ::close(file.descriptor);
+    }
+    EXPECT_EQ(sub.enter(entered), 0);
+    EXPECT_EQ(entered.descriptor(), 0);
+    entered = TreeFolder();
+    ASSERT_FALSE(testsupport::FreedStandardInput::zeroOpen());
+    EXPECT_EQ(made.makeDirectory(), 0);
+    EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the folder opened to give its owner stays open";
+    EXPECT_EQ(sub.setFolderMode(0700), 0);
+    EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the folder opened to set its mode stays open";
+    EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
+    EXPECT_TRUE(pushed().empty());
+}
+
+// An account that may not give what it makes to another (not root) tells the guard once for
+// each entry made, and the entry stays its own.
+TEST_F(TreeDoorTest, AnOwnerThatCannotBeGivenIsToldToTheGuard) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody";
+    constexpr uid_t kTreeOwner = 12345;
+    for (const std::string& folder : {dir.path(), dir.file("tree")}) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeOwner), 0);
+    const int status = testsupport::exitAsNobody([this] {
+        const OwnerGivingGuard giving;
+        const TreeFolder folder = tree(true, &giving);
+        const TreeDoor::Made made = folder.entry("file").make(0644);
+        if (made.descriptor < 0 || folder.entry("folder").makeDirectory() != 0) return 1;
+        ::close(made.descriptor);
+        struct stat file;
+        struct stat sub;
+        if (::lstat(inTree("file").c_str(), &file) != 0 || ::lstat(inTree("folder").c_str(), &sub) != 0) return 1;
+        if (file.st_uid != ::geteuid() || sub.st_uid != ::geteuid()) return 2;
+        return giving.notGiven == std::vector<std::string>{"file", "folder"} ? 0 : 3;
+    });
+    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
+    EXPECT_EQ(status, 0) << "1: not made, 2: given, 3: the guard was not told for each";
 }
 
 }  // namespace

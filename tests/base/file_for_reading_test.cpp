@@ -3,9 +3,11 @@
 // at once, without a wait (a FIFO without a writer among them), with its kind's name and error
 // number, and reported as the program set it; a path that cannot be opened gives the open's
 // error and no report; what is judged is the file opened, whatever is put at its path after
-// the open (through the hook between the open and the status).
+// the open (through the hook between the open and the status), and a status that cannot be
+// read fails with its error; a file opened on descriptor 0 is closed with its reader.
 #include "base/ExceptionHandler.h"
 #include "base/FileForReading.h"
+#include "tests/support/FreedStandardInput.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -17,8 +19,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace file_for_reading_test {
@@ -262,6 +266,61 @@ TEST_F(FileForReadingTest, WhatIsJudgedIsTheFileOpenedNotWhatIsAtItsPathAfterwar
         EXPECT_EQ(stack().count(), 0);
     }
     ::rmdir(dir_.file("swapped").c_str());
+}
+
+// A program started with its standard input closed gets descriptor 0 for the first file it
+// opens: the file is open on it, and it is closed with the reader.
+TEST_F(FileForReadingTest, DescriptorZeroIsADescriptorAsAnyOther) {
+    const std::string path = dir_.write("plain", "some bytes\n");
+    const testsupport::FreedStandardInput freed;
+    {
+        FileForReading file(path.c_str());
+        EXPECT_TRUE(file.isOpen());
+        EXPECT_EQ(file.descriptor(), 0);
+        EXPECT_EQ(file.size(), 11);
+        EXPECT_EQ(file.error(), 0);
+    }
+    EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the reader left its file open";
+}
+
+// The descriptor of the one path the hook below acts on, closed between the open and the
+// status: a status that cannot be read.
+std::string& pathToCloseAfterOpen() {
+    static std::string path;
+    return path;
+}
+
+void closeTheDescriptorOpened(const char* path) {
+    if (pathToCloseAfterOpen() != path) return;
+    pathToCloseAfterOpen().clear();
+    std::error_code failed;
+    const std::filesystem::path opened = std::filesystem::canonical(path, failed);
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        if (failed || std::filesystem::read_symlink(entry.path(), failed) != opened || failed) continue;
+        ::close(std::stoi(entry.path().filename().string()));
+    }
+}
+
+// A status that cannot be read from the descriptor opened fails the reader with the system's
+// error, in error() and errno alike; nothing is reported or left open.
+TEST_F(FileForReadingTest, AStatusThatCannotBeReadFailsWithItsError) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    const std::string path = dir_.write("plain", "some bytes\n");
+    const long descriptors = openDescriptors();
+    pathToCloseAfterOpen() = path;
+    FileForReading::setAfterOpenForTests(&closeTheDescriptorOpened);
+    errno = 0;
+    FileForReading file(path.c_str());
+    const int errnoAfter = errno;
+    FileForReading::setAfterOpenForTests(nullptr);
+    EXPECT_TRUE(pathToCloseAfterOpen().empty()) << "the hook was not called";
+    EXPECT_FALSE(file.isOpen());
+    EXPECT_EQ(file.error(), EBADF);
+    EXPECT_EQ(errnoAfter, EBADF);
+    EXPECT_EQ(file.refusedKind(), nullptr);
+    EXPECT_EQ(file.size(), 0);
+    EXPECT_EQ(stack().count(), 0);
+    EXPECT_EQ(openDescriptors(), descriptors);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Tests of the guard of what a conversion writes: folders judged by their real paths against
 // the repository directory's, the folder on the way out named, a symbolic link at a file's name
-// refused with its target, and the syncs of what was written.
+// refused with its target, and the syncs of what was written; the folders reached from the
+// repository directory's descriptor by the kernel's walk and the tree's own, from absolute and
+// relative texts, by an account that may only search them, with no descriptor kept by a
+// program started and descriptor 0 served as any other; the owner of the tree given or not.
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
+#include "tests/support/ChildAsNobody.h"
 #include "tests/support/FolderSwap.h"
+#include "tests/support/FreedStandardInput.h"
 #include "tests/support/TempDir.h"
 
 #include "base/ExceptionHandler.h"
@@ -12,14 +17,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <iterator>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
 namespace repository_tree_test {
@@ -247,7 +257,8 @@ TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemErro
     link(root() + "/loop-b", root() + "/loop-a");
     link(root() + "/loop-a", root() + "/loop-b");
     EXPECT_EQ(check(root() + "/loop-a/BACKUP"), -1);
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
     EXPECT_NE(lastText().find(root() + "/loop-a/BACKUP"), std::string::npos) << lastText();
 }
 
@@ -431,13 +442,20 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
     link(root() + "/proj", root() + "/proj/BACKUP/up");
     link(outside() + "/elsewhere", root() + "/out");
     link("../outside/elsewhere", root() + "/relative-out");
+    // A loop of links outside, which cannot be resolved, named by an absolute link inside.
+    link(outside() + "/loop-b", outside() + "/loop-a");
+    link(outside() + "/loop-a", outside() + "/loop-b");
+    link(outside() + "/loop-a", root() + "/loop-out");
+    link("..", root() + "/up");
     const std::string backup = root() + "/proj/BACKUP";
-    enum Outcome { kAt, kMissingFor, kOut };
+    enum Outcome { kAt, kMissingFor, kOut, kFailedWith };
+    // A name longer than any the system takes.
+    const std::string tooLong(NAME_MAX + 1, 'x');
     const struct {
         std::string asked;
         Outcome outcome;
         std::string at;  // kAt: the folder reached; kOut: the folder named as the way out
-        int error;       // kMissingFor: errno
+        int error;       // kMissingFor: errno; kFailedWith: the system error said
     } cases[] = {
         {backup, kAt, backup, 0},
         {root() + "/relative/BACKUP", kAt, backup, 0},
@@ -455,9 +473,15 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
         {root() + "/absolute/new", kMissingFor, "", ENOENT},
         {dir.file("alias") + "/new", kMissingFor, "", ENOENT},
         {root() + "/file/x", kMissingFor, "", ENOTDIR},
+        {root() + "/../acme/new", kMissingFor, "", ENOENT},
         {root() + "/out/BACKUP", kOut, root() + "/out", 0},
         {root() + "/relative-out/BACKUP", kOut, root() + "/relative-out", 0},
         {root() + "/absolute/../../outside", kOut, root() + "/absolute/../..", 0},
+        {root() + "/missing/..", kOut, root() + "/missing/..", 0},
+        {root() + "/loop-out/BACKUP", kOut, root() + "/loop-out/BACKUP", 0},
+        {root() + "/up/outside/elsewhere", kOut, root() + "/up", 0},
+        {root() + "//proj/./BACKUP/", kAt, backup, 0},
+        {root() + "/proj/" + tooLong + "/BACKUP", kFailedWith, "", ENAMETOOLONG},
     };
     for (const bool kernels : {true, false}) {
         RepositoryTree::setRoot(String(root().c_str()));
@@ -492,6 +516,11 @@ TEST_F(RepositoryTreeTest, TheTreesOwnWalkReachesWhatTheKernelsWalkReaches) {
                               0u)
                         << lastText();
                     break;
+                case kFailedWith:
+                    EXPECT_EQ(reached, RepositoryTree::Reach::kRefused);
+                    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+                    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), c.error);
+                    break;
             }
         }
         EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
@@ -514,7 +543,8 @@ TEST_F(RepositoryTreeTest, AChainOfLinksIsFollowedAsFarAsTheSystemFollowsOne) {
     EXPECT_EQ(joined(pushedSince(0)), "");
     EXPECT_EQ(RepositoryTree::reach(String((chain(kMostFollowed) + "/BACKUP").c_str()), folder),
               RepositoryTree::Reach::kRefused);
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
 }
 
 // A folder not there yet is missing, also behind a link that stays inside, and so is a file where
@@ -625,6 +655,266 @@ TEST_F(RepositoryTreeTest, AFileMadeInTheTreeRefusesALinkAtItsName) {
         EXPECT_TRUE(fs::is_symlink(at));
     }
     EXPECT_EQ(testsupport::TempDir::read(target), "kept\n");
+}
+
+// The numbers of the descriptors this process holds open (not the one that lists them).
+std::vector<int> descriptorNumbers() {
+    std::vector<int> listed;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+        listed.push_back(std::stoi(entry.path().filename().string()));
+    }
+    std::vector<int> open;
+    for (const int descriptor : listed) {
+        if (::fcntl(descriptor, F_GETFD) != -1) open.push_back(descriptor);
+    }
+    return open;
+}
+
+// Every descriptor the tree holds or hands out is the run's own alone: a program the run starts
+// (a database tool) inherits none, whichever walk reached the folder, and by path.
+TEST_F(RepositoryTreeTest, NoDescriptorOfTheTreeIsKeptByAProgramStarted) {
+    link(root(), root() + "/top");
+    link(root() + "/proj", root() + "/absolute");
+    const std::vector<int> before = descriptorNumbers();
+    const auto expectAllClosedOnExec = [&before] {
+        for (const int descriptor : descriptorNumbers()) {
+            const int flags = ::fcntl(descriptor, F_GETFD);
+            if (flags == -1 || std::find(before.begin(), before.end(), descriptor) != before.end()) continue;
+            EXPECT_NE(flags & FD_CLOEXEC, 0) << "descriptor " << descriptor << " is kept by a program started";
+        }
+    };
+    for (const bool kernels : {true, false}) {
+        SCOPED_TRACE(kernels ? "the kernel's walk" : "the tree's walk");
+        RepositoryTree::setRoot(String(root().c_str()));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        std::vector<TreeFolder> held;
+        for (const std::string& asked : {root() + "/proj/BACKUP", root() + "/absolute/BACKUP", root() + "/top"}) {
+            SCOPED_TRACE(asked);
+            TreeFolder folder;
+            ASSERT_EQ(RepositoryTree::reach(String(asked.c_str()), folder), RepositoryTree::Reach::kReached);
+            held.push_back(folder);
+        }
+        expectAllClosedOnExec();
+    }
+    RepositoryTree::reset();
+    TreeFolder byPath;
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), byPath), RepositoryTree::Reach::kReached);
+    expectAllClosedOnExec();
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The outcomes of the reaches a child acting as nobody makes below, as its exit status.
+enum SearchOnlyOutcome { kAllReached, kNotOpened, kNotReachedBelow, kNotReachedSearchOnly, kNotReachedAsTheRoot,
+                         kNotReachedByPath, kOpenedUnread, kTestsFoldersUnreachable };
+
+// A folder that the run's account may search but not read is reached all the same, as a path
+// through it needs no read permission, by both walks and by path (on a file system noted
+// already: the sync needs a folder there that may be read); so is the repository
+// directory itself at the end of a walk, once it may only be searched. A repository directory
+// that may not be read from the start is not opened.
+TEST_F(RepositoryTreeTest, AFolderThatMayBeSearchedButNotReadIsReached) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
+    link(root(), root() + "/top");
+    // The account owns the repository directory, so that it may take its read permission away.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(root())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    }
+    ASSERT_EQ(::lchown(root().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    constexpr mode_t kSearchOnly = 0111;
+    constexpr mode_t kOpen = 0755;
+    ASSERT_EQ(::chmod((root() + "/proj").c_str(), kSearchOnly), 0);
+    const std::string root = this->root();
+    const auto reached = [](const std::string& folder) {
+        TreeFolder reachedFolder;
+        return RepositoryTree::reach(String(folder.c_str()), reachedFolder) == RepositoryTree::Reach::kReached;
+    };
+    const int status = testsupport::exitAsNobody([&] {
+        if (::faccessat(AT_FDCWD, root.c_str(), X_OK, AT_EACCESS) != 0) return kTestsFoldersUnreachable;
+        // A repository directory that may not be read is not opened: its file system could not
+        // be synced.
+        RepositoryTree::setRoot(String(root.c_str()));
+        if (::chmod(root.c_str(), kSearchOnly) != 0 || RepositoryTree::openRoot() == 0) return kOpenedUnread;
+        if (::chmod(root.c_str(), kOpen) != 0) return kNotOpened;
+        for (const bool kernels : {true, false}) {
+            RepositoryTree::setRoot(String(root.c_str()));
+            if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+            if (RepositoryTree::openRoot() != 0 || ::chmod(root.c_str(), kSearchOnly) != 0) return kNotOpened;
+            if (!reached(root + "/proj/BACKUP")) return kNotReachedBelow;
+            if (!reached(root + "/proj")) return kNotReachedSearchOnly;
+            if (!reached(root + "/top")) return kNotReachedAsTheRoot;
+            if (::chmod(root.c_str(), kOpen) != 0) return kNotOpened;
+        }
+        // By path, once its file system is noted through a folder that may be read.
+        RepositoryTree::reset();
+        return reached(root + "/proj/BACKUP") && reached(root + "/proj") ? kAllReached : kNotReachedByPath;
+    });
+    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
+    if (status == kTestsFoldersUnreachable) GTEST_SKIP() << "nobody cannot reach the test's folders";
+    EXPECT_EQ(status, kAllReached);
+    ASSERT_EQ(::chmod((root + "/proj").c_str(), kOpen), 0);
+}
+
+// A run started with its standard input closed opens the repository directory on descriptor 0,
+// or a folder it reaches there: a descriptor as any other, kept or closed as its use asks, by
+// both walks and by path. (errno is set to ENOENT before each call: a descriptor 0 taken for a
+// failure would be judged by it.)
+TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
+    link(root(), root() + "/top");
+    link(root() + "/proj", root() + "/absolute");
+    const std::string backup = root() + "/proj/BACKUP";
+    {
+        RepositoryTree::reset();
+        const testsupport::FreedStandardInput freed;
+        RepositoryTree::setRoot(String(root().c_str()));
+        errno = ENOENT;
+        ASSERT_EQ(RepositoryTree::openRoot(), 0);
+        EXPECT_TRUE(testsupport::FreedStandardInput::zeroOpen());
+        const long descriptors = openDescriptors();
+        EXPECT_EQ(RepositoryTree::openRoot(), 0);
+        EXPECT_EQ(check(backup), 0);
+        EXPECT_EQ(openDescriptors(), descriptors) << "the repository directory was opened again";
+        RepositoryTree::reset();
+        EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the reset left the repository directory open";
+    }
+    const struct {
+        std::string asked;
+        RepositoryTree::Reach reach;
+        std::string at;  // kReached: the folder reached
+    } cases[] = {
+        {backup, RepositoryTree::Reach::kReached, backup},
+        {root() + "/absolute/BACKUP", RepositoryTree::Reach::kReached, backup},
+        {root() + "/top", RepositoryTree::Reach::kReached, root()},
+        {backup + "/new", RepositoryTree::Reach::kMissing, ""},
+    };
+    for (const bool kernels : {true, false}) {
+        RepositoryTree::setRoot(String(root().c_str()));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        ASSERT_EQ(RepositoryTree::openRoot(), 0);
+        const testsupport::FreedStandardInput freed;
+        const long descriptors = openDescriptors();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kernels ? "the kernel's walk: " : "the tree's walk: ") + c.asked);
+            TreeFolder folder;
+            errno = ENOENT;
+            ASSERT_EQ(RepositoryTree::reach(String(c.asked.c_str()), folder), c.reach);
+            if (c.reach == RepositoryTree::Reach::kReached) {
+                EXPECT_EQ(inodeOf(folder), inodeOf(c.at));
+            }
+        }
+        EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
+        EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen());
+    }
+    RepositoryTree::reset();
+    const testsupport::FreedStandardInput freed;
+    TreeFolder byPath;
+    errno = ENOENT;
+    EXPECT_EQ(RepositoryTree::reach(String(backup.c_str()), byPath), RepositoryTree::Reach::kReached);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The current directory changed for the span of a test, and put back.
+class CurrentDirectory {
+public:
+    explicit CurrentDirectory(const std::string& directory) : kept_(fs::current_path()) { fs::current_path(directory); }
+    ~CurrentDirectory() { fs::current_path(kept_); }
+    CurrentDirectory(const CurrentDirectory&) = delete;
+    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
+
+private:
+    fs::path kept_;
+};
+
+// The repository directory and its folders given relative to the current directory, as a run
+// is given them: reached, missing and refused as their absolute texts are, by both walks.
+TEST_F(RepositoryTreeTest, TextsRelativeToTheCurrentDirectoryAreJudgedAsTheirAbsoluteOnes) {
+    const CurrentDirectory current(dir.path());
+    const std::string backup = root() + "/proj/BACKUP";
+    link(root() + "/loop-b", root() + "/loop-a");
+    link(root() + "/loop-a", root() + "/loop-b");
+    for (const bool kernels : {true, false}) {
+        SCOPED_TRACE(kernels ? "the kernel's walk" : "the tree's walk");
+        RepositoryTree::setRoot(String("acme"));
+        if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+        for (const std::string& asked : {std::string("acme/proj/BACKUP"), std::string("./acme//proj/BACKUP")}) {
+            SCOPED_TRACE(asked);
+            TreeFolder folder;
+            ASSERT_EQ(RepositoryTree::reach(String(asked.c_str()), folder), RepositoryTree::Reach::kReached);
+            EXPECT_EQ(inodeOf(folder), inodeOf(backup));
+            EXPECT_EQ(std::string(folder.path().chars()), asked);
+        }
+        TreeFolder folder;
+        EXPECT_EQ(RepositoryTree::reach(String("acme/proj/new"), folder), RepositoryTree::Reach::kMissing);
+        EXPECT_EQ(RepositoryTree::reach(String(backup.c_str()), folder), RepositoryTree::Reach::kReached);
+        EXPECT_EQ(joined(pushedSince(0)), "");
+        EXPECT_EQ(RepositoryTree::reach(String("acme/../outside/elsewhere"), folder), RepositoryTree::Reach::kRefused);
+        EXPECT_EQ(joined(pushedSince(0)), "195080");
+        ExceptionHandler::instance().clear();
+        // Given by its absolute text, a folder of the tree given relative is still the tree's: a
+        // loop of links on its way is a loop, not a way out.
+        EXPECT_EQ(RepositoryTree::reach(String((root() + "/loop-a/BACKUP").c_str()), folder),
+                  RepositoryTree::Reach::kRefused);
+        ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+        EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
+        ExceptionHandler::instance().clear();
+    }
+    // The repository directory given by its absolute text, the folders relative: the same.
+    RepositoryTree::setRoot(String(root().c_str()));
+    TreeFolder folder;
+    ASSERT_EQ(RepositoryTree::reach(String("acme/proj/BACKUP"), folder), RepositoryTree::Reach::kReached);
+    EXPECT_EQ(inodeOf(folder), inodeOf(backup));
+    EXPECT_EQ(RepositoryTree::reach(String("acme/loop-a/BACKUP"), folder), RepositoryTree::Reach::kRefused);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
+}
+
+// A tree of the run's own account: what the run makes stays its own, whoever owns the file it
+// replaces or the folder it is made in; in a tree of another account's, it gets theirs.
+TEST_F(RepositoryTreeTest, WhatIsMadeInATreeOfTheRunsOwnAccountStaysItsOwn) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give a file of the tree to another account";
+    constexpr uid_t kOther = 12346;
+    const std::string kept = dir.write("acme/proj/kept", "6.1 bytes\n");
+    ASSERT_EQ(::chown(kept.c_str(), kOther, kOther), 0);
+    ASSERT_EQ(::chown((root() + "/proj/BACKUP").c_str(), kOther, kOther), 0);
+    TreeFolder proj;
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), proj), RepositoryTree::Reach::kReached);
+    const TreeDoor::Made made = proj.entry("kept.tmp").make(0644, TreeDoor::Replacing::kLeftover, String("kept"));
+    ASSERT_GE(made.descriptor, 0);
+    ::close(made.descriptor);
+    TreeFolder backup;
+    ASSERT_EQ(proj.entry("BACKUP").enter(backup), 0);
+    EXPECT_EQ(backup.entry("hist").makeDirectory(), 0);
+    for (const std::string& entry : {root() + "/proj/kept.tmp", root() + "/proj/BACKUP/hist"}) {
+        struct stat status;
+        ASSERT_EQ(::lstat(entry.c_str(), &status), 0) << entry;
+        EXPECT_EQ(status.st_uid, ::geteuid()) << entry;
+        EXPECT_EQ(status.st_gid, ::getegid()) << entry;
+    }
+    constexpr uid_t kTreeOwner = 12345;
+    ASSERT_EQ(::chown(root().c_str(), kTreeOwner, kTreeOwner), 0);
+    ASSERT_EQ(::chown((root() + "/proj").c_str(), kTreeOwner, kTreeOwner), 0);
+    RepositoryTree::setRoot(String(root().c_str()));
+    ASSERT_EQ(RepositoryTree::reach(String((root() + "/proj").c_str()), proj), RepositoryTree::Reach::kReached);
+    const TreeDoor::Made given = proj.entry("new").make(0644);
+    ASSERT_GE(given.descriptor, 0);
+    ::close(given.descriptor);
+    struct stat status;
+    ASSERT_EQ(::lstat((root() + "/proj/new").c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kTreeOwner);
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// An account is named by its login name, or by its number when the system knows no name for it.
+TEST_F(RepositoryTreeTest, AnAccountIsNamedByItsLoginNameOrItsNumber) {
+    const passwd* self = ::getpwuid(::geteuid());
+    ASSERT_NE(self, nullptr);
+    EXPECT_EQ(RepositoryTree::accountName(::geteuid()), self->pw_name);
+    // An id that no account has, as a tree restored from elsewhere may carry.
+    constexpr uid_t kNoAccount = 12345;
+    if (::getpwuid(kNoAccount) != nullptr) GTEST_SKIP() << "the system has an account " << kNoAccount;
+    EXPECT_EQ(RepositoryTree::accountName(kNoAccount), "uid 12345");
 }
 
 }  // namespace
