@@ -9,8 +9,8 @@
 
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
-#include "tests/support/ChildAsNobody.h"
-#include "tests/support/FreedStandardInput.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/StandardInputClosed.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -362,12 +362,11 @@ TEST_F(TreeDoorTest, AFolderThatMayBeSearchedButNotReadIsEntered) {
     for (const std::string& folder : {dir.path(), dir.file("tree"), inTree("search-only")}) {
         ASSERT_EQ(::chmod(folder.c_str(), 0711), 0);
     }
-    const int status = testsupport::exitAsNobody([this] {
-        TreeFolder entered;
-        return tree(true).entry("search-only").enter(entered) == 0 && entered.reached() ? 0 : 1;
+    const std::string entered = testsupport::runUnprivileged([this] {
+        TreeFolder folder;
+        return std::string(tree(true).entry("search-only").enter(folder) == 0 && folder.reached() ? "entered" : "not entered");
     });
-    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
-    EXPECT_EQ(status, 0) << "the folder was not entered";
+    EXPECT_EQ(entered, "entered");
 }
 
 // A rename into the door of another folder lands in that folder, whichever folder it is reached
@@ -756,7 +755,7 @@ TEST_F(TreeDoorTest, DescriptorZeroIsADescriptorAsAnyOther) {
     const TreeDoor sub = folder.entry("sub");
     const TreeDoor made = folder.entry("made");
     TreeFolder entered;
-    const testsupport::FreedStandardInput freed;
+    const testsupport::StandardInputClosed closed;
     for (const TreeDoor* door : {&fresh, &leftover}) {
         SCOPED_TRACE(door->name().chars());
         const TreeDoor::Made file = door->make(0644);
@@ -767,11 +766,11 @@ TEST_F(TreeDoorTest, DescriptorZeroIsADescriptorAsAnyOther) {
     EXPECT_EQ(sub.enter(entered), 0);
     EXPECT_EQ(entered.descriptor(), 0);
     entered = TreeFolder();
-    ASSERT_FALSE(testsupport::FreedStandardInput::zeroOpen());
+    ASSERT_FALSE(testsupport::StandardInputClosed::zeroOpen());
     EXPECT_EQ(made.makeDirectory(), 0);
-    EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the folder opened to give its owner stays open";
+    EXPECT_FALSE(testsupport::StandardInputClosed::zeroOpen()) << "the folder opened to give its owner stays open";
     EXPECT_EQ(sub.setFolderMode(0700), 0);
-    EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the folder opened to set its mode stays open";
+    EXPECT_FALSE(testsupport::StandardInputClosed::zeroOpen()) << "the folder opened to set its mode stays open";
     EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
     EXPECT_TRUE(pushed().empty());
 }
@@ -783,20 +782,22 @@ TEST_F(TreeDoorTest, AnOwnerThatCannotBeGivenIsToldToTheGuard) {
     constexpr uid_t kTreeOwner = 12345;
     for (const std::string& folder : {dir.path(), dir.file("tree")}) ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
     ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeOwner), 0);
-    const int status = testsupport::exitAsNobody([this] {
+    const std::string outcome = testsupport::runUnprivileged([this] {
         const OwnerGivingGuard giving;
         const TreeFolder folder = tree(true, &giving);
         const TreeDoor::Made made = folder.entry("file").make(0644);
-        if (made.descriptor < 0 || folder.entry("folder").makeDirectory() != 0) return 1;
+        if (made.descriptor < 0 || folder.entry("folder").makeDirectory() != 0) return std::string("not made");
         ::close(made.descriptor);
         struct stat file;
         struct stat sub;
-        if (::lstat(inTree("file").c_str(), &file) != 0 || ::lstat(inTree("folder").c_str(), &sub) != 0) return 1;
-        if (file.st_uid != ::geteuid() || sub.st_uid != ::geteuid()) return 2;
-        return giving.notGiven == std::vector<std::string>{"file", "folder"} ? 0 : 3;
+        if (::lstat(inTree("file").c_str(), &file) != 0 || ::lstat(inTree("folder").c_str(), &sub) != 0) {
+            return std::string("not made");
+        }
+        if (file.st_uid != ::geteuid() || sub.st_uid != ::geteuid()) return std::string("given");
+        return std::string(giving.notGiven == std::vector<std::string>{"file", "folder"} ? "kept, the guard told of each"
+                                                                                      : "kept, the guard not told of each");
     });
-    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
-    EXPECT_EQ(status, 0) << "1: not made, 2: given, 3: the guard was not told for each";
+    EXPECT_EQ(outcome, "kept, the guard told of each");
 }
 
 }  // namespace

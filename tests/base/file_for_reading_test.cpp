@@ -7,7 +7,7 @@
 // read fails with its error; a file opened on descriptor 0 is closed with its reader.
 #include "base/ExceptionHandler.h"
 #include "base/FileForReading.h"
-#include "tests/support/FreedStandardInput.h"
+#include "tests/support/StandardInputClosed.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
 
@@ -272,7 +272,7 @@ TEST_F(FileForReadingTest, WhatIsJudgedIsTheFileOpenedNotWhatIsAtItsPathAfterwar
 // opens: the file is open on it, and it is closed with the reader.
 TEST_F(FileForReadingTest, DescriptorZeroIsADescriptorAsAnyOther) {
     const std::string path = dir_.write("plain", "some bytes\n");
-    const testsupport::FreedStandardInput freed;
+    const testsupport::StandardInputClosed closed;
     {
         FileForReading file(path.c_str());
         EXPECT_TRUE(file.isOpen());
@@ -280,7 +280,7 @@ TEST_F(FileForReadingTest, DescriptorZeroIsADescriptorAsAnyOther) {
         EXPECT_EQ(file.size(), 11);
         EXPECT_EQ(file.error(), 0);
     }
-    EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the reader left its file open";
+    EXPECT_FALSE(testsupport::StandardInputClosed::zeroOpen()) << "the reader left its file open";
 }
 
 // The descriptor of the one path the hook below acts on, closed between the open and the

@@ -7,9 +7,9 @@
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
-#include "tests/support/ChildAsNobody.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSwap.h"
-#include "tests/support/FreedStandardInput.h"
+#include "tests/support/StandardInputClosed.h"
 #include "tests/support/TempDir.h"
 
 #include "base/ExceptionHandler.h"
@@ -731,29 +731,28 @@ TEST_F(RepositoryTreeTest, AFolderThatMayBeSearchedButNotReadIsReached) {
         TreeFolder reachedFolder;
         return RepositoryTree::reach(String(folder.c_str()), reachedFolder) == RepositoryTree::Reach::kReached;
     };
-    const int status = testsupport::exitAsNobody([&] {
-        if (::faccessat(AT_FDCWD, root.c_str(), X_OK, AT_EACCESS) != 0) return kTestsFoldersUnreachable;
+    const std::string status = testsupport::runUnprivileged([&] {
+        if (::faccessat(AT_FDCWD, root.c_str(), X_OK, AT_EACCESS) != 0) return std::to_string(kTestsFoldersUnreachable);
         // A repository directory that may not be read is not opened: its file system could not
         // be synced.
         RepositoryTree::setRoot(String(root.c_str()));
-        if (::chmod(root.c_str(), kSearchOnly) != 0 || RepositoryTree::openRoot() == 0) return kOpenedUnread;
-        if (::chmod(root.c_str(), kOpen) != 0) return kNotOpened;
+        if (::chmod(root.c_str(), kSearchOnly) != 0 || RepositoryTree::openRoot() == 0) return std::to_string(kOpenedUnread);
+        if (::chmod(root.c_str(), kOpen) != 0) return std::to_string(kNotOpened);
         for (const bool kernels : {true, false}) {
             RepositoryTree::setRoot(String(root.c_str()));
             if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
-            if (RepositoryTree::openRoot() != 0 || ::chmod(root.c_str(), kSearchOnly) != 0) return kNotOpened;
-            if (!reached(root + "/proj/BACKUP")) return kNotReachedBelow;
-            if (!reached(root + "/proj")) return kNotReachedSearchOnly;
-            if (!reached(root + "/top")) return kNotReachedAsTheRoot;
-            if (::chmod(root.c_str(), kOpen) != 0) return kNotOpened;
+            if (RepositoryTree::openRoot() != 0 || ::chmod(root.c_str(), kSearchOnly) != 0) return std::to_string(kNotOpened);
+            if (!reached(root + "/proj/BACKUP")) return std::to_string(kNotReachedBelow);
+            if (!reached(root + "/proj")) return std::to_string(kNotReachedSearchOnly);
+            if (!reached(root + "/top")) return std::to_string(kNotReachedAsTheRoot);
+            if (::chmod(root.c_str(), kOpen) != 0) return std::to_string(kNotOpened);
         }
         // By path, once its file system is noted through a folder that may be read.
         RepositoryTree::reset();
-        return reached(root + "/proj/BACKUP") && reached(root + "/proj") ? kAllReached : kNotReachedByPath;
+        return std::to_string(reached(root + "/proj/BACKUP") && reached(root + "/proj") ? kAllReached : kNotReachedByPath);
     });
-    ASSERT_NE(status, testsupport::kNotNobody) << "the child could not act as nobody";
-    if (status == kTestsFoldersUnreachable) GTEST_SKIP() << "nobody cannot reach the test's folders";
-    EXPECT_EQ(status, kAllReached);
+    if (status == std::to_string(kTestsFoldersUnreachable)) GTEST_SKIP() << "nobody cannot reach the test's folders";
+    EXPECT_EQ(status, std::to_string(kAllReached));
     ASSERT_EQ(::chmod((root + "/proj").c_str(), kOpen), 0);
 }
 
@@ -767,17 +766,17 @@ TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
     const std::string backup = root() + "/proj/BACKUP";
     {
         RepositoryTree::reset();
-        const testsupport::FreedStandardInput freed;
+        const testsupport::StandardInputClosed closed;
         RepositoryTree::setRoot(String(root().c_str()));
         errno = ENOENT;
         ASSERT_EQ(RepositoryTree::openRoot(), 0);
-        EXPECT_TRUE(testsupport::FreedStandardInput::zeroOpen());
+        EXPECT_TRUE(testsupport::StandardInputClosed::zeroOpen());
         const long descriptors = openDescriptors();
         EXPECT_EQ(RepositoryTree::openRoot(), 0);
         EXPECT_EQ(check(backup), 0);
         EXPECT_EQ(openDescriptors(), descriptors) << "the repository directory was opened again";
         RepositoryTree::reset();
-        EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen()) << "the reset left the repository directory open";
+        EXPECT_FALSE(testsupport::StandardInputClosed::zeroOpen()) << "the reset left the repository directory open";
     }
     const struct {
         std::string asked;
@@ -793,7 +792,7 @@ TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
         RepositoryTree::setRoot(String(root().c_str()));
         if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
         ASSERT_EQ(RepositoryTree::openRoot(), 0);
-        const testsupport::FreedStandardInput freed;
+        const testsupport::StandardInputClosed closed;
         const long descriptors = openDescriptors();
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(kernels ? "the kernel's walk: " : "the tree's walk: ") + c.asked);
@@ -805,10 +804,10 @@ TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
             }
         }
         EXPECT_EQ(openDescriptors(), descriptors) << "a descriptor was left open";
-        EXPECT_FALSE(testsupport::FreedStandardInput::zeroOpen());
+        EXPECT_FALSE(testsupport::StandardInputClosed::zeroOpen());
     }
     RepositoryTree::reset();
-    const testsupport::FreedStandardInput freed;
+    const testsupport::StandardInputClosed closed;
     TreeFolder byPath;
     errno = ENOENT;
     EXPECT_EQ(RepositoryTree::reach(String(backup.c_str()), byPath), RepositoryTree::Reach::kReached);
