@@ -355,13 +355,18 @@ TEST_F(DatabaseFileTest, TheRealPathIsTheFoldersRealPathAndTheNameAsGiven) {
 
 // A database name that may be looked at, but whose building name (".dbinit" added) is too long
 // for the system, fails the creation under the building file's name, at once; nothing is made.
+// Reached through a folder that is a link, the message names the path as given, not the real one.
 TEST_F(DatabaseFileTest, ABuildingNameTooLongForTheSystemFailsTheCreationUnderThatName) {
-    const std::string path = dir.file(std::string(NAME_MAX - 3, 'n') + ".db");
-    std::string error;
-    EXPECT_FALSE(esql::createDatabaseFile(path, kPageSize, kStartPassword, error));
-    EXPECT_EQ(error, "cannot create '" + path + ".dbinit': " + std::strerror(ENAMETOOLONG));
-    EXPECT_EQ(inodeOf(path), 0u);
-    EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
+    ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
+    const std::string name = std::string(NAME_MAX - 3, 'n') + ".db";
+    for (const std::string& path : {dir.file(name), dir.file("here/" + name)}) {
+        SCOPED_TRACE(path);
+        std::string error;
+        EXPECT_FALSE(esql::createDatabaseFile(path, kPageSize, kStartPassword, error));
+        EXPECT_EQ(error, "cannot create '" + path + ".dbinit': " + std::strerror(ENAMETOOLONG));
+        EXPECT_EQ(inodeOf(dir.file(name)), 0u);
+        EXPECT_EQ(publishing().synced, std::vector<ino_t>{});
+    }
 }
 
 // What the erasure refuses before it removes anything, each under the path as given: a name not
