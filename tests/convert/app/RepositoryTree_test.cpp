@@ -3,7 +3,8 @@
 // refused with its target, and the syncs of what was written; the folders reached from the
 // repository directory's descriptor by the kernel's walk and the tree's own, from absolute and
 // relative texts, by an account that may only search them, with no descriptor kept by a
-// program started and descriptor 0 served as any other; the owner of the tree given or not.
+// program started and descriptor 0 served as any other; the owner of the tree given or not,
+// and the account named when it cannot be given.
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/repository/files/VersionStoreFixture.h"
@@ -25,9 +26,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <iostream>
 #include <iterator>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -903,6 +906,43 @@ TEST_F(RepositoryTreeTest, WhatIsMadeInATreeOfTheRunsOwnAccountStaysItsOwn) {
     ASSERT_EQ(::lstat((root() + "/proj/new").c_str(), &status), 0);
     EXPECT_EQ(status.st_uid, kTreeOwner);
     EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// An account that cannot give the tree's owner is named in the warning as the account the run
+// acts as, whose owner the system refused: here nobody, for a process whose real account is
+// root. The warning is printed, not pushed.
+TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as nobody for another real account";
+    const passwd* nobody = ::getpwnam("nobody");
+    if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
+    // An id that no account has, as a tree restored from elsewhere may carry.
+    constexpr uid_t kTreeOwner = 12345;
+    constexpr mode_t kEveryoneWrites = 0777;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    for (const std::string& folder : {root(), root() + "/proj"}) {
+        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeOwner), 0);
+        ASSERT_EQ(::chmod(folder.c_str(), kEveryoneWrites), 0);
+    }
+    const std::string root = this->root();
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+    const std::string told = testsupport::runInChild([&] {
+        std::ostringstream printed;
+        std::clog.rdbuf(printed.rdbuf());
+        if (::setegid(gid) != 0 || ::seteuid(uid) != 0) return std::string("not nobody");
+        RepositoryTree::setRoot(String(root.c_str()));
+        TreeFolder proj;
+        if (RepositoryTree::reach(String((root + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
+            return std::string("not reached");
+        }
+        const TreeDoor::Made made = proj.entry("new").make(0644);
+        if (made.descriptor < 0) return std::string("not made");
+        ::close(made.descriptor);
+        return printed.str() + "pushed: " + joined(pushedSince(0));
+    });
+    Message warning(WARNING, 195147);
+    warning << String(root.c_str()) << String(nobody->pw_name) << String("uid 12345");
+    EXPECT_EQ(told, std::string("WARNING [195147]: ") + warning.text().chars() + "\npushed: ");
 }
 
 // An account is named by its login name, or by its number when the system knows no name for it.

@@ -389,6 +389,41 @@ TEST_F(CompressedCopyTest, AVersionFileThatCannotBeWrittenLeavesNothing) {
     EXPECT_EQ(listing(dir_.path()), (std::set<std::string>{"packed", "taken"}));
 }
 
+// Where owners are given (a root run in another account's tree), a version file written anew
+// over the one it replaces keeps that file's owner and group, and a fresh one gets its folder's.
+TEST_F(CompressedCopyTest, AVersionFileKeepsTheOwnerOfTheFileItReplacesOrElseOfItsFolder) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    // Ids no account has: the history folder's, and the replaced version file's own.
+    constexpr uid_t kFolderOwner = 12345;
+    constexpr gid_t kFolderGroup = 12345;
+    constexpr uid_t kFileOwner = 12346;
+    constexpr gid_t kFileGroup = 12347;
+    ASSERT_EQ(mkdir(dir_.file("h").c_str(), 0755), 0);
+    dir_.write("h/replaced", "the stored version");
+    ASSERT_EQ(chown(dir_.file("h").c_str(), kFolderOwner, kFolderGroup), 0);
+    ASSERT_EQ(chown(dir_.file("h/replaced").c_str(), kFileOwner, kFileGroup), 0);
+    const OwnerGivingGuard giving;
+    const TreeFolder folder = TreeFolder::byPath(text("h"), &giving);
+    const struct {
+        const char* name;
+        bool fresh;
+        uid_t owner;
+        gid_t group;
+    } cases[] = {{"replaced", false, kFileOwner, kFileGroup}, {"fresh", true, kFolderOwner, kFolderGroup}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::string name = std::string("h/") + each.name;
+        ASSERT_EQ(writeVersionFile(folder, "stream", path(name), path("source"), each.fresh), 0)
+            << joined(pushedSince(0));
+        EXPECT_EQ(read(name), "stream");
+        struct stat status;
+        ASSERT_EQ(lstat(dir_.file(name).c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, each.owner);
+        EXPECT_EQ(status.st_gid, each.group);
+    }
+    EXPECT_EQ(listing(dir_.file("h")), (std::set<std::string>{"fresh", "replaced"}));
+}
+
 // Every file the store makes (a compressed copy, a version file fresh or replacing one, a
 // decompressed target that was not there) has mode 0666 less the umask.
 TEST_F(CompressedCopyTest, WhatTheStoreMakesHasTheModeTheUmaskLeaves) {
