@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -39,6 +40,20 @@ std::string promptInChild() {
         answer += errors.at(i).severity() == SYSERR ? "S," : ",";
     }
     return answer + "|" + password.chars();
+}
+
+// getPass itself, given a buffer filled with a mark: its result and errno, "|", the text the
+// buffer holds (up to its zero byte or its end), "|", and "typed" when the characters typed
+// before the failure (see kTypedBeforeFailure) are still anywhere in it.
+constexpr char kTypedBeforeFailure[] = "ab";
+std::string bufferAfterPromptInChild() {
+    char buffer[PasswordPrompt::kBufferSize];
+    std::fill(buffer, buffer + sizeof buffer, '-');
+    const int result = PasswordPrompt::getPass(kPrompt, buffer, sizeof buffer);
+    const int error = errno;
+    const std::string held(buffer, sizeof buffer);
+    return std::to_string(result) + "," + std::to_string(error) + "|" + held.substr(0, held.find('\0')) + "|" +
+           (held.find(kTypedBeforeFailure) != std::string::npos ? "typed" : "");
 }
 
 std::string repeat(const std::string& text, int times) {
@@ -115,6 +130,16 @@ TEST_F(PasswordPromptTest, AFullBufferEndsTheInputWithoutEnter) {
 TEST_F(PasswordPromptTest, CtrlCFailsWithASystemErrorAndRestoresTheTerminal) {
     EXPECT_EQ(answerWith("ab\x03" "cd\n"), std::to_string(EINTR) + "S,|");
     EXPECT_EQ(terminal.output(), std::string(kShownPrompt) + "**\n");
+    EXPECT_TRUE(terminal.inLineMode());
+}
+
+// A prompt that fails leaves the caller's buffer holding the empty text: nothing typed before
+// the failure stays in it.
+TEST_F(PasswordPromptTest, AFailedPromptLeavesNothingTypedInTheBuffer) {
+    ASSERT_TRUE(terminal.start(bufferAfterPromptInChild));
+    ASSERT_TRUE(terminal.waitFor(kShownPrompt));
+    terminal.type(std::string(kTypedBeforeFailure) + "\x03");
+    EXPECT_EQ(terminal.finish(), "-1," + std::to_string(EINTR) + "||");
     EXPECT_TRUE(terminal.inLineMode());
 }
 

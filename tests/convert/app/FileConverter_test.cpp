@@ -327,6 +327,36 @@ TEST_F(FileConverterTest, AVersionStoredWithOtherBytesIsStoredFromTheWholeEditHi
     EXPECT_EQ(counted(), "1 stored, 0 taken up");
 }
 
+// Bytes of the same length are no proof of the same version: an earlier store that differs
+// from the edit history's version only in its bytes is stored again from the history.
+TEST_F(FileConverterTest, AVersionStoredWithOtherBytesOfTheSameLengthIsStoredAgain) {
+    struct Case {
+        const char* what;
+        OBID object;
+        std::string history;
+        std::string earlier;
+        std::string converted;
+    };
+    const File file(new FileD(3));
+    const CustomFile phases(new CustomFileD("phases"));
+    const std::vector<Case> cases = {
+        {"a file's version", file.objectId(), "text\n", "next\n", "text\n"},
+        {"a phases file stored before its rewrite", phases.objectId(), "a/b\n", "a/b\n", "a_b\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        queuedBefore = obsoleteFiles().count();
+        storedBefore = ConversionTotals::versions();
+        takenUpBefore = ConversionTotals::takenUp();
+        historyWith(c.object, c.history);
+        writeCrLfHistory(historyDir(), c.object, version, c.earlier);
+        ASSERT_EQ(convert(c.object), 0) << joined(pushedSince(0));
+        EXPECT_EQ(stored(c.object, version), c.converted);
+        EXPECT_EQ(queued(), historyFiles(c.object));
+        EXPECT_EQ(counted(), "1 stored, 0 taken up");
+    }
+}
+
 // What a deletion cut short leaves of the edit history, by the files it deleted.
 struct LeftCase {
     const char* what;

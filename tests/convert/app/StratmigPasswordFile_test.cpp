@@ -305,22 +305,35 @@ TEST_F(StratmigPasswordFileTest, ThePasswordsOfTheCommandLineAreHiddenOnceTheOpt
 }
 
 // The ORB's saved copy of the arguments, which the services are sent, shows neither password
-// once the options are parsed: here at the end of a run that a missing repository ends after
-// the parse.
+// once the options are parsed, whether or not the command line parses: here at the end of a
+// run that a missing repository ends after the parse, and of runs whose command line the parse
+// refuses.
 TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
     const std::string plain = "Plain-Secret-43";
     const std::string crypted = scramble("Crypted-Secret-44").chars();
-    const ProgramResult run = testsupport::runProgram(
-        {stratmigSeamed(), services.brokerPortArgument(), kOrbTimeout, "-d", dir.path(), "-p", crypted, "-P", plain,
-         "saved", dir.file("missing")},
-        {"STRATMIG_SEAM_SAVED_ARGUMENTS=1"});
-    EXPECT_EQ(run.status, 1) << run.errors;
-    const std::string hidden = " -p " + std::string(crypted.size(), '*') + " -P " + std::string(plain.size(), '*') +
-                               " saved " + dir.file("missing") + "\n";
-    EXPECT_NE(run.errors.find("stratmig seams: saved arguments: "), std::string::npos) << run.errors;
-    EXPECT_NE(run.errors.find(hidden), std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors.find(plain), std::string::npos) << run.errors;
-    EXPECT_EQ(run.errors.find(crypted), std::string::npos) << run.errors;
+    struct Case {
+        const char* what;
+        std::vector<std::string> names;
+    };
+    const std::vector<Case> cases = {
+        {"a repository that is missing", {"saved", dir.file("missing")}},
+        {"a word too many", {"saved", dir.file("missing"), "extra"}},
+        {"one name only", {"saved"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> arguments = {stratmigSeamed(), services.brokerPortArgument(), kOrbTimeout, "-d",
+                                              dir.path(), "-p", crypted, "-P", plain};
+        arguments.insert(arguments.end(), c.names.begin(), c.names.end());
+        const ProgramResult run = testsupport::runProgram(arguments, {"STRATMIG_SEAM_SAVED_ARGUMENTS=1"});
+        EXPECT_EQ(run.status, 1) << run.errors;
+        std::string hidden = " -p " + std::string(crypted.size(), '*') + " -P " + std::string(plain.size(), '*');
+        for (const std::string& name : c.names) hidden += " " + name;
+        EXPECT_NE(run.errors.find("stratmig seams: saved arguments: "), std::string::npos) << run.errors;
+        EXPECT_NE(run.errors.find(hidden + "\n"), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(plain), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(crypted), std::string::npos) << run.errors;
+    }
 }
 
 // The names after "--" stay where they are when --password-file is taken out before it.
