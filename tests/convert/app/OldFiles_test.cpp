@@ -470,8 +470,12 @@ TEST_F(OldFilesTest, TheDeletedFilesKeepNoDescriptorOpen) {
     for (const char* name : {"a/x", "a/y", "b/x", "top"}) deleted.push_back(existing(name));
     for (const std::string& path : deleted) files.add(PathName(path.c_str()));
     files.add(pathOf("a/missing"));
+    // The tree keeps a descriptor of each file system it first reaches, until its reset: counted
+    // with none on either side, whether an earlier test reached this one or not.
+    RepositoryTree::reset();
     const std::size_t open = openDescriptors();
     removeAll();
+    RepositoryTree::reset();
     EXPECT_EQ(openDescriptors(), open);
     for (const std::string& path : deleted) EXPECT_FALSE(pathExists(path)) << path;
 }
