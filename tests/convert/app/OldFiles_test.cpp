@@ -264,6 +264,34 @@ TEST_F(QueuedHistoryTest, AnEditNameThatIsNoPlainFileNameIsNoWorkingFile) {
     }
 }
 
+// Only a working file known to be there stands for a version: one whose status cannot be read
+// (a link that leads to itself, a name longer than the system takes) keeps the history, with
+// the system's reason and the warning.
+TEST_F(QueuedHistoryTest, AWorkingFileWhoseStatusCannotBeReadIsNotTakenAsThere) {
+    const std::string tooLong(300, 'w');
+    const struct {
+        const char* what;
+        std::string version;
+        bool loop;
+    } cases[] = {{"a link to itself", "www", true}, {"a name too long", tooLong, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ExceptionHandler::instance().clear();
+        OldFiles list;
+        writeHistory(object, EditHistory().edit("").edit("unknown\n", "v" + c.version).edit("two\n", "vbbb"));
+        if (c.loop) {
+            ASSERT_EQ(::symlink(c.version.c_str(), dir.file("obj/" + c.version).c_str()), 0);
+        }
+        list.addHistory(String(historyDir().c_str()), String(name.c_str()), String("bbb"));
+        ::testing::internal::CaptureStderr();
+        list.removeAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(pathExists(historyFile()));
+        EXPECT_TRUE(pathExists(sourceFile()));
+        EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195025");
+    }
+}
+
 TEST_F(QueuedHistoryTest, UnnamedEditsAndNamesOfNoVersionKeepNothing) {
     writeHistory(object, EditHistory().edit("").edit("x\n", "").edit("y\n", "release").edit("v\n", "v").edit("z\n", "vbbb"));
     queue("bbb");
