@@ -83,9 +83,10 @@ struct StoppedRun {
     bool endedInTime = false;
 };
 
-// Runs arguments with standard error into a one-page pipe, reads it until line, runs atLine,
-// sends signal (to the process group of the child when group is set, the child then leading a
-// new one), and reads on to the end. The script's stand-in keeps its state in stateFile.
+// Runs arguments with standard error into a one-page pipe, reads it until line, stops the run
+// (SIGSTOP) and runs atLine, sends signal (to the process group of the child when group is set,
+// the child then leading a new one) and SIGCONT, and reads on to the end. The script's stand-in
+// keeps its state in stateFile.
 StoppedRun runAndStop(const std::vector<std::string>& arguments, const std::string& line, int signalNumber,
                       bool group, const std::string& outputPath, const std::string& stateFile,
                       const std::function<void()>& atLine) {
@@ -126,9 +127,20 @@ StoppedRun runAndStop(const std::vector<std::string>& arguments, const std::stri
         run.sawLine = run.errors.size() >= line.size() + 1 &&
                       run.errors.compare(run.errors.size() - line.size() - 1, line.size() + 1, line + "\n") == 0;
     }
-    if (run.sawLine) atLine();
+    // The run is held still while atLine looks at the tree, so that what it sees is the moment
+    // of the line: the pipe alone lets the run write a page on meanwhile, which may take it
+    // past that moment (the rest of a conversion that prints little). The signal is then
+    // pending when the run goes on.
+    const pid_t target = group ? -child : child;
+    if (run.sawLine) {
+        ::kill(target, SIGSTOP);
+        atLine();
+    }
     const auto sent = std::chrono::steady_clock::now();
-    if (run.sawLine) ::kill(group ? -child : child, signalNumber);
+    if (run.sawLine) {
+        ::kill(target, signalNumber);
+        ::kill(target, SIGCONT);
+    }
     for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) run.errors.append(buffer, static_cast<size_t>(n));
     ::close(ends[0]);
     int status = 0;
