@@ -40,6 +40,13 @@ std::string patternBytes(std::size_t n) {
 
 class RecordFileTest : public FscTest {
 protected:
+    // The bytes of the file at path held both ways: whole, and by a descriptor open on it.
+    static void holdBothWays(const std::string& path, const std::string& bytes, HeldFile& whole, HeldFile& open) {
+        whole.holdBytes(bytes);
+        open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+        ASSERT_GE(open.descriptor(), 0);
+    }
+
     testsupport::TempDir dir_;
 };
 
@@ -457,10 +464,8 @@ TEST_F(RecordFileTest, AHeldFileReadsAsItsFileAndItsDescriptorStaysTheHolders) {
     const std::string bytes = patternBytes(3 * kWindow + 100) + "\nlast\n";
     const std::string path = dir_.write("held", bytes);
     HeldFile whole;
-    whole.holdBytes(bytes);
     HeldFile open;
-    open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(open.descriptor(), 0);
+    ASSERT_NO_FATAL_FAILURE(holdBothWays(path, bytes, whole, open));
     for (const HeldFile* held : {&whole, &open}) {
         SCOPED_TRACE(held == &whole ? "whole" : "by its descriptor");
         RecordFile file;
@@ -551,10 +556,8 @@ TEST_F(RecordFileTest, AHeldFileHeldAgainKeepsNothingOfWhatItHeldBefore) {
 TEST_F(RecordFileTest, AnEmptyHeldFileReadsAtItsEndAndAnUnreadableOneFailsTheOpen) {
     const std::string path = dir_.write("empty", "");
     HeldFile whole;
-    whole.holdBytes("");
     HeldFile open;
-    open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(open.descriptor(), 0);
+    ASSERT_NO_FATAL_FAILURE(holdBothWays(path, "", whole, open));
     for (const HeldFile* held : {&whole, &open}) {
         SCOPED_TRACE(held == &whole ? "whole" : "by its descriptor");
         RecordFile file;
@@ -604,10 +607,8 @@ TEST_F(RecordFileTest, AFileOpenedByNameAfterAHeldOneIsClosedAsItsOwn) {
 TEST_F(RecordFileTest, AnOpenAfterAFailedOneKeepsNothingOfIt) {
     const std::string path = dir_.write("named", "named\r\n");
     HeldFile whole;
-    whole.holdBytes("named\r\n");
     HeldFile open;
-    open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    ASSERT_GE(open.descriptor(), 0);
+    ASSERT_NO_FATAL_FAILURE(holdBothWays(path, "named\r\n", whole, open));
     HeldFile failed;
     failed.holdError(EACCES);
     const struct {
