@@ -46,6 +46,15 @@ protected:
         open.holdDescriptor(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
         ASSERT_GE(open.descriptor(), 0);
     }
+    // The open of held fails with error, and leaves no file open and no window kept.
+    static void expectHeldOpenFails(const HeldFile& held, int error) {
+        RecordFile file;
+        const int blocks = cmblockCount();
+        EXPECT_EQ(file.openHeld(held), -1);
+        EXPECT_EQ(file.error(), error);
+        EXPECT_FALSE(file.isOpen());
+        EXPECT_EQ(cmblockCount(), blocks) << "a failed open keeps no window";
+    }
 
     testsupport::TempDir dir_;
 };
@@ -493,12 +502,7 @@ TEST_F(RecordFileTest, AHeldFileReadsAsItsFileAndItsDescriptorStaysTheHolders) {
     EXPECT_EQ(::fcntl(descriptor, F_GETFD), -1) << "the holder closes its descriptor";
     HeldFile failed;
     failed.holdError(ENOENT);
-    RecordFile file;
-    const int blocks = cmblockCount();
-    EXPECT_EQ(file.openHeld(failed), -1);
-    EXPECT_EQ(file.error(), ENOENT);
-    EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(cmblockCount(), blocks) << "a failed open keeps no window";
+    expectHeldOpenFails(failed, ENOENT);
 }
 
 // A held file held again, or reset, keeps nothing of what it held before: a descriptor it held
@@ -569,12 +573,7 @@ TEST_F(RecordFileTest, AnEmptyHeldFileReadsAtItsEndAndAnUnreadableOneFailsTheOpe
     HeldFile writeOnly;
     writeOnly.holdDescriptor(::open(path.c_str(), O_WRONLY | O_CLOEXEC));
     ASSERT_GE(writeOnly.descriptor(), 0);
-    RecordFile file;
-    const int blocks = cmblockCount();
-    EXPECT_EQ(file.openHeld(writeOnly), -1);
-    EXPECT_EQ(file.error(), EBADF);
-    EXPECT_FALSE(file.isOpen());
-    EXPECT_EQ(cmblockCount(), blocks) << "a failed open keeps no window";
+    expectHeldOpenFails(writeOnly, EBADF);
     EXPECT_NE(::fcntl(writeOnly.descriptor(), F_GETFD), -1) << "the holder's descriptor was closed";
 }
 

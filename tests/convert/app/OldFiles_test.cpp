@@ -158,6 +158,17 @@ protected:
     }
     // In byte order: name.e before name.s.
     std::string removingHistory() const { return removing(historyFile()) + removing(sourceFile()); }
+    // Queues the history for version bbb in list and deletes, which keeps it: nothing is
+    // printed and both its files stay. Answers what was pushed.
+    std::string deleteKeepingTheHistory(OldFiles& list) {
+        list.addHistory(String(historyDir().c_str()), String(name.c_str()), String("bbb"));
+        ::testing::internal::CaptureStderr();
+        list.removeAll();
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(pathExists(historyFile()));
+        EXPECT_TRUE(pathExists(sourceFile()));
+        return joined(pushedSince(0));
+    }
 };
 
 // However many of its versions are stored, a history holds two entries, so that the list does
@@ -254,13 +265,7 @@ TEST_F(QueuedHistoryTest, AnEditNameThatIsNoPlainFileNameIsNoWorkingFile) {
         OldFiles list;
         writeHistory(object, EditHistory().edit("").edit("lost\n", edit).edit("two\n", "vbbb"));
         dir.write("obj/bbb", "working\n");
-        list.addHistory(String(historyDir().c_str()), String(name.c_str()), String("bbb"));
-        ::testing::internal::CaptureStderr();
-        list.removeAll();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        EXPECT_TRUE(pathExists(historyFile()));
-        EXPECT_TRUE(pathExists(sourceFile()));
-        EXPECT_EQ(joined(pushedSince(0)), "195025");
+        EXPECT_EQ(deleteKeepingTheHistory(list), "195025");
     }
 }
 
@@ -282,13 +287,7 @@ TEST_F(QueuedHistoryTest, AWorkingFileWhoseStatusCannotBeReadIsNotTakenAsThere) 
         if (c.loop) {
             ASSERT_EQ(::symlink(c.version.c_str(), dir.file("obj/" + c.version).c_str()), 0);
         }
-        list.addHistory(String(historyDir().c_str()), String(name.c_str()), String("bbb"));
-        ::testing::internal::CaptureStderr();
-        list.removeAll();
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-        EXPECT_TRUE(pathExists(historyFile()));
-        EXPECT_TRUE(pathExists(sourceFile()));
-        EXPECT_EQ(joined(pushedSince(0)), "SYSERR 195025");
+        EXPECT_EQ(deleteKeepingTheHistory(list), "SYSERR 195025");
     }
 }
 
