@@ -352,6 +352,29 @@ TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatIsNoFolderIsNamedAsGiven) {
     EXPECT_EQ(lastText().rfind("The folder '" + given + "' cannot be resolved", 0), 0u) << lastText();
 }
 
+// A repository directory given through a link that may be searched but not read (its file
+// system cannot be opened to be synced) is named as it was given too, not by its real path. As
+// root (whom no mode stops) the look is made by nobody.
+TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatCannotBeReadIsNamedAsGiven) {
+    const uid_t account = ::geteuid() == 0 ? testsupport::unprivilegedUser() : ::geteuid();
+    const std::string given = dir.file("given");
+    link(root(), given);
+    constexpr mode_t kSearchedOnly = 0311;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(root().c_str(), kSearchedOnly), 0);
+    const std::string told = testsupport::runInChild([&] {
+        if (account != ::geteuid() && ::seteuid(account) != 0) return std::string("not unprivileged");
+        RepositoryTree::setRoot(String(given.c_str()));
+        const int opened = RepositoryTree::openRoot();
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        const int error = errors.count() == 0 ? 0 : errors.at(0).number();
+        return std::to_string(opened) + " " + joined(pushedSince(0)) + " " + std::to_string(error) + "\n" + lastText();
+    });
+    ASSERT_EQ(::chmod(root().c_str(), 0755), 0);
+    EXPECT_EQ(told.substr(0, told.find('\n')), "-1 SYSERR 195085 " + std::to_string(EACCES));
+    EXPECT_NE(told.find("\nThe folder '" + given + "' cannot be resolved"), std::string::npos) << told;
+}
+
 TEST_F(RepositoryTreeTest, ADirectoryIsSyncedAndAMissingOneIsReported) {
     EXPECT_EQ(RepositoryTree::syncDirectory(String(root().c_str())), 0);
     EXPECT_EQ(joined(pushedSince(0)), "");
