@@ -949,10 +949,44 @@ TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
     const std::string root = this->root();
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // The repository directory is named as it was given: by its path, or through a link.
+    const std::string linked = dir.file("given");
+    link(root, linked);
+    for (const std::string& given : {root, linked}) {
+        SCOPED_TRACE(given);
+        const std::string told = testsupport::runInChild([&] {
+            std::ostringstream printed;
+            std::clog.rdbuf(printed.rdbuf());
+            if (::setegid(gid) != 0 || ::seteuid(uid) != 0) return std::string("not nobody");
+            RepositoryTree::setRoot(String(given.c_str()));
+            TreeFolder proj;
+            if (RepositoryTree::reach(String((given + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
+                return std::string("not reached");
+            }
+            const TreeDoor::Made made = proj.entry("new").make(0644);
+            if (made.descriptor < 0) return std::string("not made");
+            ::close(made.descriptor);
+            return printed.str() + "pushed: " + joined(pushedSince(0));
+        });
+        Message warning(WARNING, 195147);
+        warning << String(given.c_str()) << String(nobody->pw_name) << String("uid 12345");
+        EXPECT_EQ(told, std::string("WARNING [195147]: ") + warning.text().chars() + "\npushed: ");
+    }
+}
+
+// The tree's owner is told apart from the account the run acts as, not from its real account:
+// a run acting as root whose real account owns the tree gives the file and the folder it makes
+// the tree's owner and group.
+TEST_F(RepositoryTreeTest, WhatIsMadeGetsTheTreesOwnerWhenOnlyTheRealAccountIsTheOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as root for another real account";
+    // An id that no account has, as a tree restored from elsewhere may carry.
+    constexpr uid_t kTreeOwner = 12345;
+    for (const std::string& folder : {root(), root() + "/proj"}) {
+        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeOwner), 0);
+    }
+    const std::string root = this->root();
     const std::string told = testsupport::runInChild([&] {
-        std::ostringstream printed;
-        std::clog.rdbuf(printed.rdbuf());
-        if (::setegid(gid) != 0 || ::seteuid(uid) != 0) return std::string("not nobody");
+        if (::setresuid(kTreeOwner, 0, 0) != 0) return std::string("not apart");
         RepositoryTree::setRoot(String(root.c_str()));
         TreeFolder proj;
         if (RepositoryTree::reach(String((root + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
@@ -961,11 +995,16 @@ TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
         const TreeDoor::Made made = proj.entry("new").make(0644);
         if (made.descriptor < 0) return std::string("not made");
         ::close(made.descriptor);
-        return printed.str() + "pushed: " + joined(pushedSince(0));
+        if (proj.entry("sub").makeDirectory() != 0) return std::string("no folder made");
+        std::string owners;
+        for (const char* entry : {"new", "sub"}) {
+            struct stat status;
+            if (::lstat((root + "/proj/" + entry).c_str(), &status) != 0) return std::string("gone");
+            owners += std::string(entry) + " " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + ", ";
+        }
+        return owners + "pushed: " + joined(pushedSince(0));
     });
-    Message warning(WARNING, 195147);
-    warning << String(root.c_str()) << String(nobody->pw_name) << String("uid 12345");
-    EXPECT_EQ(told, std::string("WARNING [195147]: ") + warning.text().chars() + "\npushed: ");
+    EXPECT_EQ(told, "new 12345:12345, sub 12345:12345, pushed: ");
 }
 
 // An account is named by its login name, or by its number when the system knows no name for it.
