@@ -98,6 +98,20 @@ TEST_F(RepositoryTreeTest, ARepositoryDirectoryGivenThroughALinkIsTheDirectoryIt
     EXPECT_EQ(check(dir.file("acme-link") + "/proj/BACKUP"), 0);
     EXPECT_EQ(check(root() + "/proj"), 0);
     EXPECT_EQ(joined(pushedSince(0)), "");
+    // A folder through the link that leads out is refused naming the repository directory as
+    // it was given, not by its real path.
+    link(outside() + "/elsewhere", root() + "/moved");
+    EXPECT_EQ(check(dir.file("acme-link") + "/moved/BACKUP"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("repository directory '" + dir.file("acme-link") + "'"), std::string::npos) << lastText();
+    ExceptionHandler::instance().clear();
+    // A loop of links below it, named through the link, is a loop (the system error), not a way
+    // out: the folder is the tree's by the text it was given.
+    link(root() + "/loop-b", root() + "/loop-a");
+    link(root() + "/loop-a", root() + "/loop-b");
+    EXPECT_EQ(check(dir.file("acme-link") + "/loop-a/BACKUP"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
 }
 
 // The message names the folder on the way that leads out (not the deepest folder asked for),
@@ -263,6 +277,42 @@ TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemErro
     ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
     EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
     EXPECT_NE(lastText().find(root() + "/loop-a/BACKUP"), std::string::npos) << lastText();
+}
+
+// A folder whose look fails for another reason than a missing part is refused with the system
+// error, not taken as missing, by either walk: a name longer than the system takes, and a
+// folder the account may not search (as root, whom no mode stops, the look is made by nobody).
+TEST_F(RepositoryTreeTest, AFolderThatCannotBeLookedAtIsRefusedNotMissing) {
+    constexpr mode_t kNotSearched = 0600;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((root() + "/proj").c_str(), kNotSearched), 0);
+    const std::string root = this->root();
+    const std::vector<std::pair<std::string, int>> cases = {
+        {root + "/" + std::string(NAME_MAX + 1, 'n') + "/BACKUP", ENAMETOOLONG},
+        {root + "/proj/BACKUP", EACCES},
+    };
+    const std::string told = testsupport::runUnprivileged([&] {
+        std::string result;
+        for (const bool kernels : {true, false}) {
+            for (const auto& [folder, error] : cases) {
+                RepositoryTree::setRoot(String(root.c_str()));
+                if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+                ExceptionHandler::instance().clear();
+                TreeFolder reached;
+                const RepositoryTree::Reach how = RepositoryTree::reach(String(folder.c_str()), reached);
+                const ExceptionHandler& errors = ExceptionHandler::instance();
+                const bool told = how == RepositoryTree::Reach::kRefused && joined(pushedSince(0)) == "SYSERR 195085" &&
+                                  errors.at(0).number() == error && lastText().find(folder) != std::string::npos;
+                if (!told) {
+                    result += (kernels ? "kernel's walk, " : "tree's walk, ") + std::to_string(error) + ": " +
+                              std::to_string(static_cast<int>(how)) + " " + joined(pushedSince(0)) + "; ";
+                }
+            }
+        }
+        return result;
+    });
+    ASSERT_EQ(::chmod((root + "/proj").c_str(), 0755), 0);
+    EXPECT_EQ(told, "") << "not refused with the system error";
 }
 
 TEST_F(RepositoryTreeTest, WithoutARepositoryDirectoryEveryFolderIsAccepted) {
@@ -940,10 +990,12 @@ TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
     if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
     // An id that no account has, as a tree restored from elsewhere may carry.
     constexpr uid_t kTreeOwner = 12345;
+    // Its group another id, so that the owner named is told from the group.
+    constexpr gid_t kTreeGroup = 12346;
     constexpr mode_t kEveryoneWrites = 0777;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
     for (const std::string& folder : {root(), root() + "/proj"}) {
-        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeOwner), 0);
+        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeGroup), 0);
         ASSERT_EQ(::chmod(folder.c_str(), kEveryoneWrites), 0);
     }
     const std::string root = this->root();
