@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -313,6 +314,33 @@ TEST_F(RepositoryTreeTest, AFolderThatCannotBeLookedAtIsRefusedNotMissing) {
     });
     ASSERT_EQ(::chmod((root + "/proj").c_str(), 0755), 0);
     EXPECT_EQ(told, "") << "not refused with the system error";
+}
+
+// A folder whose last part cannot be looked at is not taken as missing either: here the look
+// at "new" in "proj" fails for want of a descriptor (EMFILE), every descriptor but one taken,
+// in a child so that the limit lowered stays there.
+TEST_F(RepositoryTreeTest, AFolderWhoseLastPartCannotBeLookedAtIsRefusedNotMissing) {
+    // Descriptors enough for the test program, and the limit the child lowers to.
+    constexpr rlim_t kLimit = 256;
+    const std::string root = this->root();
+    const std::string told = testsupport::runInChild([&] {
+        if (RepositoryTree::openRoot() != 0) return std::string("not opened");
+        const struct rlimit lowered = {kLimit, kLimit};
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("no limit");
+        std::vector<int> taken;
+        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(descriptor);
+        if (errno != EMFILE || taken.empty()) return std::string("not all taken");
+        ::close(taken.back());
+        taken.pop_back();
+        TreeFolder folder;
+        const RepositoryTree::Reach how = RepositoryTree::reach(String((root + "/proj/new").c_str()), folder);
+        for (const int descriptor : taken) ::close(descriptor);
+        const ExceptionHandler& errors = ExceptionHandler::instance();
+        return std::to_string(static_cast<int>(how)) + " " + joined(pushedSince(0)) + " " +
+               std::to_string(errors.count() == 0 ? 0 : errors.at(0).number());
+    });
+    EXPECT_EQ(told, std::to_string(static_cast<int>(RepositoryTree::Reach::kRefused)) + " SYSERR 195085 " +
+                        std::to_string(EMFILE));
 }
 
 TEST_F(RepositoryTreeTest, WithoutARepositoryDirectoryEveryFolderIsAccepted) {
