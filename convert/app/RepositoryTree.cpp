@@ -537,7 +537,7 @@ int RepositoryTree::openRoot() {
     if (!realPathOf(state.given, real)) return failedWithSystemError(kNoRealPath, state.given);
     const int descriptor = ::open(real.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (descriptor < 0) return failedWithSystemError(kNoRealPath, state.given);
-    if (noteFileSystem(descriptor, real) != 0) {
+    if (noteFileSystem(descriptor, state.given) != 0) {
         ::close(descriptor);
         return -1;
     }

@@ -294,6 +294,15 @@ TEST_F(TreeDoorTest, EveryChangeIsMadeInTheFolderReachedWhereverItsPathLeadsByNo
     EXPECT_EQ(TempDir::read(dir.file("elsewhere/unfinished")), "kept\n");
     EXPECT_EQ(names(dir.file("tree.moved")), (std::set<std::string>{"folder", "made", "renamed"}));
     EXPECT_EQ(TempDir::read(dir.file("tree.moved/made")), "new\n");
+    // The folder opened to be synced is the one reached too.
+    const int reading = reached.openForReading();
+    ASSERT_GE(reading, 0);
+    struct stat opened;
+    struct stat moved;
+    EXPECT_EQ(::fstat(reading, &opened), 0);
+    ::close(reading);
+    ASSERT_EQ(::stat(dir.file("tree.moved").c_str(), &moved), 0);
+    EXPECT_EQ(opened.st_ino, moved.st_ino);
     EXPECT_TRUE(pushed().empty());
 }
 
@@ -303,6 +312,20 @@ TEST_F(TreeDoorTest, AnEntryIsEnteredAsAFolderOnlyWhereAFolderIs) {
     fs::create_directories(inTree("sub"));
     dir.write("tree/file", "x");
     ASSERT_EQ(::symlink("sub", inTree("link").c_str()), 0);
+    // The folder entered keeps the guard of the folder it was entered from: a link at the name
+    // of a file made there is refused, reached or by path.
+    ASSERT_EQ(::symlink("../file", inTree("sub/at").c_str()), 0);
+    const RecordingGuard guard;
+    for (const bool reached : {true, false}) {
+        SCOPED_TRACE(reached ? "reached" : "by path");
+        TreeFolder guarded;
+        ASSERT_EQ(tree(reached, &guard).entry("sub").enter(guarded), 0);
+        int error = 0;
+        EXPECT_EQ(make(guarded.entry("at"), "new\n", error), TreeDoor::Made::kRefused);
+    }
+    EXPECT_EQ(guard.refused.size(), 2u);
+    EXPECT_EQ(TempDir::read(inTree("file")), "x");
+    ASSERT_EQ(::unlink(inTree("sub/at").c_str()), 0);
     TreeFolder entered;
     EXPECT_EQ(tree(true).entry("sub").enter(entered), 0);
     EXPECT_TRUE(entered.reached());
@@ -722,6 +745,35 @@ void lookAtTheDescriptorsOnTheEntry(const TreeDoor& door) {
 
 // The descriptor through which a new file or folder gets its owner is the run's own alone: a
 // program started meanwhile keeps none of them.
+// The folder whose owner a new file or folder gets is the folder reached, wherever its path
+// leads by the time the entry is made: here the tree, swapped for a link to a folder of
+// another account's before the first change.
+TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFolderReachedNotOfWhereItsPathLeads) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
+    constexpr uid_t kTreeOwner = 12345;
+    fs::create_directories(dir.file("elsewhere"));
+    ASSERT_EQ(::chown(dir.file("tree").c_str(), kTreeOwner, kTreeOwner), 0);
+    ASSERT_EQ(::chown(dir.file("elsewhere").c_str(), kStranger, kStranger), 0);
+    swap() = Swap{dir.file("tree"), dir.file("tree.moved"), dir.file("elsewhere")};
+    const OwnerGivingGuard giving;
+    const TreeFolder reached = tree(true, &giving);
+    TreeDoor::setBeforeChange(&swapBeforeTheFirstChange);
+    const TreeDoor::Made made = reached.entry("new").make(0644);
+    ASSERT_GE(made.descriptor, 0);
+    ::close(made.descriptor);
+    EXPECT_EQ(reached.entry("sub").makeDirectory(), 0);
+    TreeDoor::setBeforeChange(nullptr);
+    for (const char* entry : {"new", "sub"}) {
+        SCOPED_TRACE(entry);
+        struct stat status;
+        ASSERT_EQ(::lstat(dir.file(std::string("tree.moved/") + entry).c_str(), &status), 0);
+        EXPECT_EQ(status.st_uid, kTreeOwner);
+        EXPECT_EQ(status.st_gid, kTreeOwner);
+    }
+    EXPECT_EQ(giving.notGiven, std::vector<std::string>{});
+    EXPECT_EQ(pushed(), std::vector<std::string>{});
+}
+
 TEST_F(TreeDoorTest, TheDescriptorsThatGiveAnOwnerAreClosedOnExec) {
     if (::geteuid() != 0) GTEST_SKIP() << "only root can give what it makes to another account";
     constexpr uid_t kTreeOwner = 12345;

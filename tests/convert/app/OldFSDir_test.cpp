@@ -58,6 +58,19 @@ TEST_F(OldFSDirTest, CreateWithTmpMakesAllThreeWithMode0755UnderANarrowUmask) {
     EXPECT_EQ(modeOf(inObject("tmp")), 0755);
 }
 
+// The texts stored at once into a missing object's directory make it and its history
+// directory with their own mode, whatever the umask leaves; the history holds the bytes.
+TEST_F(OldFSDirTest, StoringTextsIntoAMissingDirectoryMakesItsFoldersWithMode0755UnderANarrowUmask) {
+    Umask narrow(077);
+    std::vector<OldFSDir::StoredText> texts = {{String("abc"), std::string("text\n"), path("shown")}};
+    ASSERT_EQ(objectStore().storeTexts(std::move(texts), "h"), 0) << joined(pushedSince(0));
+    EXPECT_EQ(modeOf(objectDir()), 0755);
+    EXPECT_EQ(modeOf(historyDir()), 0755);
+    ASSERT_EQ(objectStore().retrieveVersion(path("back"), "h", "abc", OldFSDir::kCompressed, 1), 0)
+        << joined(pushedSince(0));
+    EXPECT_EQ(read("back"), "text\n");
+}
+
 TEST_F(OldFSDirTest, RemoveDeletesTheTree) {
     ASSERT_EQ(objectStore().createWithTmp(1), 0);
     dir.write("obj/BACKUP/x.e", "x");

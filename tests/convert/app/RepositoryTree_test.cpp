@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +99,20 @@ TEST_F(RepositoryTreeTest, ARepositoryDirectoryGivenThroughALinkIsTheDirectoryIt
     EXPECT_EQ(check(dir.file("acme-link") + "/proj/BACKUP"), 0);
     EXPECT_EQ(check(root() + "/proj"), 0);
     EXPECT_EQ(joined(pushedSince(0)), "");
+    // A folder through the link that leads out is refused naming the repository directory as
+    // it was given, not by its real path.
+    link(outside() + "/elsewhere", root() + "/moved");
+    EXPECT_EQ(check(dir.file("acme-link") + "/moved/BACKUP"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "195080");
+    EXPECT_NE(lastText().find("repository directory '" + dir.file("acme-link") + "'"), std::string::npos) << lastText();
+    ExceptionHandler::instance().clear();
+    // A loop of links below it, named through the link, is a loop (the system error), not a way
+    // out: the folder is the tree's by the text it was given.
+    link(root() + "/loop-b", root() + "/loop-a");
+    link(root() + "/loop-a", root() + "/loop-b");
+    EXPECT_EQ(check(dir.file("acme-link") + "/loop-a/BACKUP"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
 }
 
 // The message names the folder on the way that leads out (not the deepest folder asked for),
@@ -265,6 +280,69 @@ TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemErro
     EXPECT_NE(lastText().find(root() + "/loop-a/BACKUP"), std::string::npos) << lastText();
 }
 
+// A folder whose look fails for another reason than a missing part is refused with the system
+// error, not taken as missing, by either walk: a name longer than the system takes, and a
+// folder the account may not search (as root, whom no mode stops, the look is made by nobody).
+TEST_F(RepositoryTreeTest, AFolderThatCannotBeLookedAtIsRefusedNotMissing) {
+    constexpr mode_t kNotSearched = 0600;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod((root() + "/proj").c_str(), kNotSearched), 0);
+    const std::string root = this->root();
+    const std::vector<std::pair<std::string, int>> cases = {
+        {root + "/" + std::string(NAME_MAX + 1, 'n') + "/BACKUP", ENAMETOOLONG},
+        {root + "/proj/BACKUP", EACCES},
+    };
+    const std::string told = testsupport::runUnprivileged([&] {
+        std::string result;
+        for (const bool kernels : {true, false}) {
+            for (const auto& [folder, error] : cases) {
+                RepositoryTree::setRoot(String(root.c_str()));
+                if (!kernels) RepositoryTree::setBeneathCallMissingForTests();
+                ExceptionHandler::instance().clear();
+                TreeFolder reached;
+                const RepositoryTree::Reach how = RepositoryTree::reach(String(folder.c_str()), reached);
+                const ExceptionHandler& errors = ExceptionHandler::instance();
+                const bool told = how == RepositoryTree::Reach::kRefused && joined(pushedSince(0)) == "SYSERR 195085" &&
+                                  errors.at(0).number() == error && lastText().find(folder) != std::string::npos;
+                if (!told) {
+                    result += (kernels ? "kernel's walk, " : "tree's walk, ") + std::to_string(error) + ": " +
+                              std::to_string(static_cast<int>(how)) + " " + joined(pushedSince(0)) + "; ";
+                }
+            }
+        }
+        return result;
+    });
+    ASSERT_EQ(::chmod((root + "/proj").c_str(), 0755), 0);
+    EXPECT_EQ(told, "") << "not refused with the system error";
+}
+
+// A folder whose last part cannot be looked at is not taken as missing either: here the look
+// at "new" in "proj" fails for want of a descriptor (EMFILE), every descriptor but one taken,
+// in a child so that the limit lowered stays there.
+TEST_F(RepositoryTreeTest, AFolderWhoseLastPartCannotBeLookedAtIsRefusedNotMissing) {
+    // Descriptors enough for the test program, and the limit the child lowers to.
+    constexpr rlim_t kLimit = 256;
+    const std::string root = this->root();
+    const std::string told = testsupport::runInChild([&] {
+        if (RepositoryTree::openRoot() != 0) return std::string("not opened");
+        const struct rlimit lowered = {kLimit, kLimit};
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return std::string("no limit");
+        std::vector<int> taken;
+        for (int descriptor; (descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken.push_back(descriptor);
+        if (errno != EMFILE || taken.empty()) return std::string("not all taken");
+        ::close(taken.back());
+        taken.pop_back();
+        TreeFolder folder;
+        const RepositoryTree::Reach how = RepositoryTree::reach(String((root + "/proj/new").c_str()), folder);
+        for (const int descriptor : taken) ::close(descriptor);
+        const ExceptionHandler& errors = ExceptionHandler::instance();
+        return std::to_string(static_cast<int>(how)) + " " + joined(pushedSince(0)) + " " +
+               std::to_string(errors.count() == 0 ? 0 : errors.at(0).number());
+    });
+    EXPECT_EQ(told, std::to_string(static_cast<int>(RepositoryTree::Reach::kRefused)) + " SYSERR 195085 " +
+                        std::to_string(EMFILE));
+}
+
 TEST_F(RepositoryTreeTest, WithoutARepositoryDirectoryEveryFolderIsAccepted) {
     RepositoryTree::reset();
     EXPECT_EQ(check(outside() + "/elsewhere"), 0);
@@ -350,6 +428,29 @@ TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatIsNoFolderIsNamedAsGiven) {
     ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
     EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ENOTDIR);
     EXPECT_EQ(lastText().rfind("The folder '" + given + "' cannot be resolved", 0), 0u) << lastText();
+}
+
+// A repository directory given through a link that may be searched but not read (its file
+// system cannot be opened to be synced) is named as it was given too, not by its real path. As
+// root (whom no mode stops) the look is made by nobody.
+TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatCannotBeReadIsNamedAsGiven) {
+    const uid_t account = ::geteuid() == 0 ? testsupport::unprivilegedUser() : ::geteuid();
+    const std::string given = dir.file("given");
+    link(root(), given);
+    constexpr mode_t kSearchedOnly = 0311;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
+    ASSERT_EQ(::chmod(root().c_str(), kSearchedOnly), 0);
+    const std::string told = testsupport::runInChild([&] {
+        if (account != ::geteuid() && ::seteuid(account) != 0) return std::string("not unprivileged");
+        RepositoryTree::setRoot(String(given.c_str()));
+        const int opened = RepositoryTree::openRoot();
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        const int error = errors.count() == 0 ? 0 : errors.at(0).number();
+        return std::to_string(opened) + " " + joined(pushedSince(0)) + " " + std::to_string(error) + "\n" + lastText();
+    });
+    ASSERT_EQ(::chmod(root().c_str(), 0755), 0);
+    EXPECT_EQ(told.substr(0, told.find('\n')), "-1 SYSERR 195085 " + std::to_string(EACCES));
+    EXPECT_NE(told.find("\nThe folder '" + given + "' cannot be resolved"), std::string::npos) << told;
 }
 
 TEST_F(RepositoryTreeTest, ADirectoryIsSyncedAndAMissingOneIsReported) {
@@ -917,19 +1018,55 @@ TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
     if (nobody == nullptr) GTEST_SKIP() << "no account nobody";
     // An id that no account has, as a tree restored from elsewhere may carry.
     constexpr uid_t kTreeOwner = 12345;
+    // Its group another id, so that the owner named is told from the group.
+    constexpr gid_t kTreeGroup = 12346;
     constexpr mode_t kEveryoneWrites = 0777;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0711), 0);
     for (const std::string& folder : {root(), root() + "/proj"}) {
-        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeOwner), 0);
+        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeGroup), 0);
         ASSERT_EQ(::chmod(folder.c_str(), kEveryoneWrites), 0);
     }
     const std::string root = this->root();
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
+    // The repository directory is named as it was given: by its path, or through a link.
+    const std::string linked = dir.file("given");
+    link(root, linked);
+    for (const std::string& given : {root, linked}) {
+        SCOPED_TRACE(given);
+        const std::string told = testsupport::runInChild([&] {
+            std::ostringstream printed;
+            std::clog.rdbuf(printed.rdbuf());
+            if (::setegid(gid) != 0 || ::seteuid(uid) != 0) return std::string("not nobody");
+            RepositoryTree::setRoot(String(given.c_str()));
+            TreeFolder proj;
+            if (RepositoryTree::reach(String((given + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
+                return std::string("not reached");
+            }
+            const TreeDoor::Made made = proj.entry("new").make(0644);
+            if (made.descriptor < 0) return std::string("not made");
+            ::close(made.descriptor);
+            return printed.str() + "pushed: " + joined(pushedSince(0));
+        });
+        Message warning(WARNING, 195147);
+        warning << String(given.c_str()) << String(nobody->pw_name) << String("uid 12345");
+        EXPECT_EQ(told, std::string("WARNING [195147]: ") + warning.text().chars() + "\npushed: ");
+    }
+}
+
+// The tree's owner is told apart from the account the run acts as, not from its real account:
+// a run acting as root whose real account owns the tree gives the file and the folder it makes
+// the tree's owner and group.
+TEST_F(RepositoryTreeTest, WhatIsMadeGetsTheTreesOwnerWhenOnlyTheRealAccountIsTheOwners) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root can act as root for another real account";
+    // An id that no account has, as a tree restored from elsewhere may carry.
+    constexpr uid_t kTreeOwner = 12345;
+    for (const std::string& folder : {root(), root() + "/proj"}) {
+        ASSERT_EQ(::chown(folder.c_str(), kTreeOwner, kTreeOwner), 0);
+    }
+    const std::string root = this->root();
     const std::string told = testsupport::runInChild([&] {
-        std::ostringstream printed;
-        std::clog.rdbuf(printed.rdbuf());
-        if (::setegid(gid) != 0 || ::seteuid(uid) != 0) return std::string("not nobody");
+        if (::setresuid(kTreeOwner, 0, 0) != 0) return std::string("not apart");
         RepositoryTree::setRoot(String(root.c_str()));
         TreeFolder proj;
         if (RepositoryTree::reach(String((root + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
@@ -938,11 +1075,16 @@ TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
         const TreeDoor::Made made = proj.entry("new").make(0644);
         if (made.descriptor < 0) return std::string("not made");
         ::close(made.descriptor);
-        return printed.str() + "pushed: " + joined(pushedSince(0));
+        if (proj.entry("sub").makeDirectory() != 0) return std::string("no folder made");
+        std::string owners;
+        for (const char* entry : {"new", "sub"}) {
+            struct stat status;
+            if (::lstat((root + "/proj/" + entry).c_str(), &status) != 0) return std::string("gone");
+            owners += std::string(entry) + " " + std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + ", ";
+        }
+        return owners + "pushed: " + joined(pushedSince(0));
     });
-    Message warning(WARNING, 195147);
-    warning << String(root.c_str()) << String(nobody->pw_name) << String("uid 12345");
-    EXPECT_EQ(told, std::string("WARNING [195147]: ") + warning.text().chars() + "\npushed: ");
+    EXPECT_EQ(told, "new 12345:12345, sub 12345:12345, pushed: ");
 }
 
 // An account is named by its login name, or by its number when the system knows no name for it.
