@@ -1,8 +1,8 @@
 // Tests of the password file's reading: the first line without its LF or CR LF, at most the
 // prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
 // anything but a regular file refused, a FIFO without waiting for a writer, a terminal without
-// becoming the controlling one; the file opened without blocking and closed on exec; links
-// followed; standard input read no further than its first line end, a line in pieces put
+// becoming the controlling one; the file opened without blocking and closed on exec, judged by
+// its descriptor; links followed; standard input read no further than its first line end, a line in pieces put
 // together, read again after a signal interrupted it, refused unread on a terminal and with the
 // system's reason when it cannot be read; each refusal's words, the caller's password left empty;
 // no descriptor left open.
@@ -250,6 +250,45 @@ TEST_F(PasswordFileTest, APasswordFileIsOpenedForReadingWithoutBlockingAndClosed
     EXPECT_EQ(openedFlags[0] & O_ACCMODE, O_RDONLY);
     EXPECT_NE(openedFlags[0] & O_NONBLOCK, 0);
     EXPECT_NE(openedFlags[1] & FD_CLOEXEC, 0);
+}
+
+// The file put at the password file's name once it was opened (by the hook below), and the name.
+std::string swappedIn;
+std::string swappedName;
+
+void swapAfterOpen(int) { std::filesystem::rename(swappedIn, swappedName); }
+
+// The file judged is the one opened: its mode is read from the descriptor, not from whatever
+// file the name leads to a moment later. A file others may read is refused although one only
+// its owner may read took its name after the open, and a private file is read although one
+// others may read took its name.
+TEST_F(PasswordFileTest, TheModeJudgedIsTheOpenedFilesNotTheOneAtItsNameLater) {
+    const struct {
+        const char* name;
+        mode_t opened;
+        mode_t later;
+        int result;
+        std::string password;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"readable by others, then private", 0644, 0600, -1, "", {195130}},
+        {"private, then readable by others", 0600, 0644, 0, "opened", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        swappedName = file("opened\n", c.opened);
+        swappedIn = dir.write("later", "later\n");
+        ASSERT_EQ(::chmod(swappedIn.c_str(), c.later), 0);
+        PasswordFile::setAfterOpenForTests(&swapAfterOpen);
+        std::string password;
+        const int read = PasswordFile::read(String(swappedName.c_str()), password);
+        PasswordFile::setAfterOpenForTests(nullptr);
+        EXPECT_FALSE(std::filesystem::exists(swappedIn)) << "the hook did not swap the file";
+        EXPECT_EQ(read, c.result);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(numbers(), c.numbers);
+        ExceptionHandler::instance().clear();
+    }
 }
 
 // Each refusal names the file as given and what is wrong, in its own words.
