@@ -305,10 +305,10 @@ TEST_F(StratmigPasswordFileTest, ThePasswordsOfTheCommandLineAreHiddenOnceTheOpt
     EXPECT_EQ(kept.find(crypted), std::string::npos) << kept;
 }
 
-// The ORB's saved copy of the arguments, which the services are sent, shows neither password
-// once the options are parsed, whether or not the command line parses: here at the end of a
-// run that a missing repository ends after the parse, and of runs whose command line the parse
-// refuses, passwords given after the names among them.
+// The ORB's saved copy of the arguments, which the services are sent, and the process's command
+// line show neither password once the options are parsed, whether or not the command line
+// parses: here at the end of a run that a missing repository ends after the parse, and of runs
+// whose command line the parse refuses, passwords given after the names among them.
 TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
     const std::string plain = "Plain-Secret-43";
     const std::string crypted = scramble("Crypted-Secret-44").chars();
@@ -342,8 +342,13 @@ TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
         }
         EXPECT_EQ(run.errors.find(late), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find(lateCrypted), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find("stratmig seams: saved arguments: "), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find(hidden + "\n"), std::string::npos) << run.errors;
+        // The saved copy, and the command line that other users read.
+        for (const char* said : {"stratmig seams: saved arguments: ", "stratmig seams: command line: "}) {
+            const std::size_t at = run.errors.find(said);
+            ASSERT_NE(at, std::string::npos) << said << "\n" << run.errors;
+            const std::string line = run.errors.substr(at, run.errors.find('\n', at) - at);
+            EXPECT_NE((line + "\n").find(hidden + "\n"), std::string::npos) << line;
+        }
         EXPECT_EQ(run.errors.find(plain), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find(crypted), std::string::npos) << run.errors;
     }
