@@ -171,24 +171,40 @@ int StratmigOptions::readPasswordFile() {
     return taken;
 }
 
-// Overwrites the values of -P and -p in the vector and in the ORB's saved copy of it.
+// Overwrites the values of -P and -p in the vector and in the ORB's saved copy of it: those the
+// parser read, and those given after the names, where the parser reads no option and refuses the
+// command line, but where the password would show all the same.
 void StratmigOptions::hidePasswords() const {
-    walkOptionValues([this](const ToolOption& option, int value) {
-        for (const char* name : kPasswordOptions) {
-            if (!(option.name() == name)) continue;
-            ORB_hideArgument(argv_[value], kHiddenCharacter);
-            volatile char* c = argv_[value];
-            for (; *c != '\0'; ++c) *c = kHiddenCharacter;
-        }
+    const int names = walkOptionValues([this](const ToolOption& option, int value) {
+        if (isPasswordOption(option)) hideValue(value);
     });
+    for (int i = names; i + 1 < argc_ && !given(argv_[i], kEndOfOptions); ++i) {
+        const ToolOption* option = argv_[i][0] == '-' ? findOption(argv_[i] + 1) : nullptr;
+        if (option != nullptr && isPasswordOption(*option)) hideValue(++i);
+    }
 }
 
-void StratmigOptions::walkOptionValues(const std::function<void(const ToolOption&, int)>& visit) const {
-    for (int i = 1; i + 1 < argc_ && !given(argv_[i], kEndOfOptions) && argv_[i][0] == '-'; ++i) {
+bool StratmigOptions::isPasswordOption(const ToolOption& option) {
+    for (const char* name : kPasswordOptions) {
+        if (option.name() == name) return true;
+    }
+    return false;
+}
+
+void StratmigOptions::hideValue(int index) const {
+    ORB_hideArgument(argv_[index], kHiddenCharacter);
+    volatile char* c = argv_[index];
+    for (; *c != '\0'; ++c) *c = kHiddenCharacter;
+}
+
+int StratmigOptions::walkOptionValues(const std::function<void(const ToolOption&, int)>& visit) const {
+    int i = 1;
+    for (; i + 1 < argc_ && !given(argv_[i], kEndOfOptions) && argv_[i][0] == '-'; ++i) {
         const ToolOption* option = findOption(argv_[i] + 1);
         if (option == nullptr || option->isSwitch()) continue;
         visit(*option, ++i);
     }
+    return i;
 }
 
 bool StratmigOptions::mayPrompt() {

@@ -21,7 +21,8 @@
 // options are parsed, the values of -P and -p are overwritten ('*' for each character) in the
 // process's argument vector, where other users read a process's command line
 // (/proc/<pid>/cmdline, ps), and in the ORB's saved copy of the arguments, which the services
-// are sent (orb/ORB_open.h): until then they are visible.
+// are sent (orb/ORB_open.h): until then they are visible. The values of a -P or -p given after
+// the names, which the parser refuses, are overwritten too.
 //
 // Two requests are answered before any of that (answerRequest): "--help" anywhere before
 // "--" prints this platform's help text on standard output (the usage, the options, the
@@ -70,9 +71,13 @@ private:
     int takePasswordFileOption();
     int readPasswordFile();
     void hidePasswords() const;
+    static bool isPasswordOption(const ToolOption& option);
+    // Overwrites the word at index, in the vector and in the ORB's saved copy.
+    void hideValue(int index) const;
     // Calls visit with each option that takes a value and its value's index in the vector, as
-    // the parser reads the options: from the first word to "--" or the first name.
-    void walkOptionValues(const std::function<void(const ToolOption&, int)>& visit) const;
+    // the parser reads the options: from the first word to "--" or the first name. Answers the
+    // index where it stopped.
+    int walkOptionValues(const std::function<void(const ToolOption&, int)>& visit) const;
     void addHints() const;
     void addHelpHint() const;
     void addHostHint() const;

@@ -1,12 +1,14 @@
 // The terminal password prompt, driven through a pseudo-terminal: stars for typed
 // characters and no echo, the editing keys, Enter, a 0 byte and a full buffer ending the
 // input, Ctrl-C failing it, the terminal's modes put back on every way out; and the failure
-// without a terminal, and a buffer without room.
+// without a terminal (its own system error, whatever the newline after it met), and a buffer
+// without room.
 #include "database/PasswordPrompt.h"
 
 #include "base/ExceptionHandler.h"
 #include "base/String.h"
 #include "tests/database/PseudoTerminal.h"
+#include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -176,6 +179,28 @@ TEST_F(PasswordPromptTest, WithoutATerminalThePromptFailsWithASystemError) {
     ASSERT_EQ(ExceptionHandler::instance().count(), 1);
     EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
     EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ENOTTY);
+}
+
+// The system error pushed is the prompt's own, not one of the newline written after it: here
+// standard output cannot be written (a descriptor open for reading only), and the stack still
+// says ENOTTY, not EBADF. In a child, whose standard streams the test may break.
+TEST(PasswordPromptErrorTest, TheSystemErrorIsThePromptsNotTheNewLinesAfterIt) {
+    const std::string seen = testsupport::runInChild([] {
+        const int none = open("/dev/null", O_RDONLY);
+        if (none < 0 || dup2(none, STDIN_FILENO) != STDIN_FILENO || dup2(none, STDOUT_FILENO) != STDOUT_FILENO) {
+            return std::string("no /dev/null");
+        }
+        ExceptionHandler::instance().clear();
+        const String password = PasswordPrompt::getPassword(kPrompt);
+        const bool newLineFailed = std::ferror(stdout) != 0;
+        ExceptionHandler& errors = ExceptionHandler::instance();
+        std::string answer = newLineFailed ? "unwritten" : "written";
+        for (int i = 0; i < errors.count(); ++i) {
+            answer += "," + std::to_string(errors.at(i).number()) + (errors.at(i).severity() == SYSERR ? "S" : "");
+        }
+        return answer + "|" + password.chars();
+    });
+    EXPECT_EQ(seen, "unwritten," + std::to_string(ENOTTY) + "S|");
 }
 
 }  // namespace

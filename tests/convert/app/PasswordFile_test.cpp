@@ -1,10 +1,11 @@
 // Tests of the password file's reading: the first line without its LF or CR LF, at most the
 // prompt's 127 characters, printable ASCII, not empty; a file others may read or write and
 // anything but a regular file refused, a FIFO without waiting for a writer, a terminal without
-// becoming the controlling one; the file opened without blocking and closed on exec; links
-// followed; standard input read no further than its first line end, read again after a signal
-// interrupted it, and refused with the system's reason when it cannot be read; each refusal's
-// words; no descriptor left open.
+// becoming the controlling one; the file opened without blocking and closed on exec, judged by
+// its descriptor; links followed; standard input read no further than its first line end, a line in pieces put
+// together, read again after a signal interrupted it, refused unread on a terminal and with the
+// system's reason when it cannot be read; each refusal's words, the caller's password left empty;
+// no descriptor left open.
 #include "convert/app/PasswordFile.h"
 
 #include "base/ExceptionHandler.h"
@@ -16,6 +17,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -146,14 +148,45 @@ TEST_F(PasswordFileTest, OnlyARegularFileIsReadALinkToOneIncluded) {
 
     // A FIFO that no one writes to is refused at once: the open does not wait for a writer.
     ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0600), 0);
+    // Each refusal leaves the caller's password empty, the one before the open included.
     for (const std::string& path : {dir.file("fifo"), dir.path(), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
+        password = "left over";
         EXPECT_EQ(PasswordFile::read(String(path.c_str()), password), -1);
+        EXPECT_EQ(password, "");
         EXPECT_EQ(numbers(), std::vector<int>{195139});
         ExceptionHandler::instance().clear();
     }
+    password = "left over";
     EXPECT_EQ(PasswordFile::read(String(dir.file("missing").c_str()), password), -1);
+    EXPECT_EQ(password, "");
     EXPECT_EQ(numbers(), std::vector<int>{195131});
+}
+
+// "-" on a terminal is refused before anything is read, the caller's password left empty and
+// standard input, the caller's, still open. The terminal does not block, so that a read of it
+// would fail at once rather than wait for a line.
+TEST_F(PasswordFileTest, StandardInputOnATerminalIsRefusedUnread) {
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const char* name = ::ptsname(master);
+    ASSERT_NE(name, nullptr);
+    const int terminal = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(terminal, 0);
+    const int keptInput = ::dup(STDIN_FILENO);
+    ASSERT_GE(keptInput, 0);
+    ASSERT_EQ(::dup2(terminal, STDIN_FILENO), STDIN_FILENO);
+    std::string password = "left over";
+    const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
+    const bool inputOpen = ::fcntl(STDIN_FILENO, F_GETFD) >= 0;
+    ::dup2(keptInput, STDIN_FILENO);
+    for (const int fd : {keptInput, terminal, master}) ::close(fd);
+    EXPECT_EQ(read, -1);
+    EXPECT_EQ(password, "");
+    EXPECT_EQ(numbers(), std::vector<int>{195138});
+    EXPECT_TRUE(inputOpen);
 }
 
 // Only the group's and others' read and write bits refuse a file: its owner's bits, the execute
@@ -217,6 +250,45 @@ TEST_F(PasswordFileTest, APasswordFileIsOpenedForReadingWithoutBlockingAndClosed
     EXPECT_EQ(openedFlags[0] & O_ACCMODE, O_RDONLY);
     EXPECT_NE(openedFlags[0] & O_NONBLOCK, 0);
     EXPECT_NE(openedFlags[1] & FD_CLOEXEC, 0);
+}
+
+// The file put at the password file's name once it was opened (by the hook below), and the name.
+std::string swappedIn;
+std::string swappedName;
+
+void swapAfterOpen(int) { std::filesystem::rename(swappedIn, swappedName); }
+
+// The file judged is the one opened: its mode is read from the descriptor, not from whatever
+// file the name leads to a moment later. A file others may read is refused although one only
+// its owner may read took its name after the open, and a private file is read although one
+// others may read took its name.
+TEST_F(PasswordFileTest, TheModeJudgedIsTheOpenedFilesNotTheOneAtItsNameLater) {
+    const struct {
+        const char* name;
+        mode_t opened;
+        mode_t later;
+        int result;
+        std::string password;
+        std::vector<int> numbers;
+    } cases[] = {
+        {"readable by others, then private", 0644, 0600, -1, "", {195130}},
+        {"private, then readable by others", 0600, 0644, 0, "opened", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        swappedName = file("opened\n", c.opened);
+        swappedIn = dir.write("later", "later\n");
+        ASSERT_EQ(::chmod(swappedIn.c_str(), c.later), 0);
+        PasswordFile::setAfterOpenForTests(&swapAfterOpen);
+        std::string password;
+        const int read = PasswordFile::read(String(swappedName.c_str()), password);
+        PasswordFile::setAfterOpenForTests(nullptr);
+        EXPECT_FALSE(std::filesystem::exists(swappedIn)) << "the hook did not swap the file";
+        EXPECT_EQ(read, c.result);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(numbers(), c.numbers);
+        ExceptionHandler::instance().clear();
+    }
 }
 
 // Each refusal names the file as given and what is wrong, in its own words.
@@ -337,6 +409,63 @@ TEST_F(PasswordFileTest, AReadOfStandardInputThatASignalInterruptsIsMadeAgain) {
                password + "', " + std::to_string(found.empty() ? 0 : found.front());
     });
     EXPECT_EQ(seen, "interrupted, handled, read 0 'secret', 0");
+}
+
+// Whether the pipe whose reading end is fd holds no byte (the reader took everything written);
+// false after 30 s.
+bool drained(int fd) {
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int held = 1; ::ioctl(fd, FIONREAD, &held) == 0; std::this_thread::yield()) {
+        if (held == 0) return true;
+        if (std::chrono::steady_clock::now() > bound) return false;
+    }
+    return false;
+}
+
+// A line that comes in pieces, each taken by a read of its own (a helper writes the next once
+// the pipe is drained), is put together in its order; the bytes read are bounded by what is left
+// of the buffer, so that a long line in pieces is refused as too long, not written past it.
+TEST_F(PasswordFileTest, ALineThatComesInPiecesIsPutTogether) {
+    const std::string longest(PasswordFile::kLongest, 'x');
+    const struct {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string password;  // or the number refused
+        int number;
+    } cases[] = {
+        {"two pieces", {"sec", "ret\n"}, "secret", 0},
+        {"three pieces, the CR before the LF's", {"s", "ecret\r", "\n"}, "secret", 0},
+        {"a long line in two pieces", {std::string(100, 'x'), std::string(100, 'x') + "\n"}, "", 195132},
+        {"the longest line, its line end apart", {longest, "\r\n"}, longest, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int ends[2];
+        ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        ASSERT_EQ(::write(ends[1], c.pieces[0].data(), c.pieces[0].size()), static_cast<ssize_t>(c.pieces[0].size()));
+        const int keptInput = ::dup(STDIN_FILENO);
+        ASSERT_GE(keptInput, 0);
+        ASSERT_EQ(::dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+        std::string helper = "written";
+        std::thread writer([&] {
+            for (size_t i = 1; i < c.pieces.size(); ++i) {
+                if (!drained(ends[0])) helper = "a piece was never read";
+                const std::string& piece = c.pieces[i];
+                if (::write(ends[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) helper = "no write";
+            }
+            ::close(ends[1]);
+        });
+        std::string password = "left over";
+        const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
+        writer.join();
+        ::dup2(keptInput, STDIN_FILENO);
+        for (const int fd : {keptInput, ends[0]}) ::close(fd);
+        EXPECT_EQ(helper, "written");
+        EXPECT_EQ(read, c.number == 0 ? 0 : -1);
+        EXPECT_EQ(password, c.password);
+        EXPECT_EQ(numbers(), c.number == 0 ? std::vector<int>() : std::vector<int>{c.number});
+        ExceptionHandler::instance().clear();
+    }
 }
 
 // Standard input is read up to its first line end and no further: a writer that keeps the pipe

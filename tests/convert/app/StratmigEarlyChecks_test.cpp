@@ -246,6 +246,10 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
          {tooMany, "'" + repo + "' is a word too many: the command takes two names, databaseName and repositoryDir "
                                 "(quote a name that holds blanks)."}},
         {"an option as a value, then too many", {"-d", "-P", "pw", "acme", repo}, {tooMany, valueHint}},
+        // A password option's value is found before it is hidden: the hint names the word it took.
+        {"an option as a password's value, then too many", {"-P", "-d", db, "acme", repo},
+         {tooMany, "-P took '-d' as its value (plain password for DBA user): an option's value is always the word "
+                   "after it, even one that begins with '-'."}},
         {"an option as a value, then no directory", {"-d", "-P", "acme", repo},
          {"ERROR [110012]: The database directory '-P' does not exist.", valueHint}},
         // Of two options that took an option as their value, the first is told.

@@ -40,29 +40,42 @@ TEST_F(StratmigTest, TwoProjectsWhoseNamesBecomeOneAreBothNamed) {
     EXPECT_TRUE(endsWithEndBanner(run.output, "Repository not converted.")) << run.output;
 }
 
+// The path is checked as it was given: a backslash at its end, which the separators stripped
+// from a directory's end would take off, is refused too, and the directory the stripped path
+// names (here a sample of its own beside it) is not converted in its place.
 TEST_F(StratmigTest, ARepositoryPathWithABackslashIsRefusedAtTheStart) {
     const std::string parent = dir.file("dumps\\2024");
     fs::create_directory(parent);
-    SampleManifest manifest;
-    std::string error;
-    const std::string inside = parent + "/acme";
-    ASSERT_TRUE(sample::writeSampleRepository(inside, SampleOptions(), &manifest, error)) << error;
-    const auto before = testsupport::treeOf(inside);
+    const struct {
+        const char* name;
+        std::string path;
+    } cases[] = {{"in a folder above", parent + "/acme"}, {"at the end of its own name", repository() + "\\"}};
+    writeSample();
+    const auto beside = testsupport::treeOf(repository());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleManifest manifest;
+        std::string error;
+        ASSERT_TRUE(sample::writeSampleRepository(c.path, SampleOptions(), &manifest, error)) << error;
+        const auto before = testsupport::treeOf(c.path);
+        const std::string database = "slash" + std::to_string(&c - cases);
 
-    const ProgramResult run = convert("slash", inside);
+        const ProgramResult run = convert(database, c.path);
 
-    EXPECT_EQ(run.status, 1) << run.output << run.errors;
-    EXPECT_TRUE(hasLine(run.errors, "ERROR [195110]: The repository directory '" + inside +
-                                        "' holds a backslash ('\\'), which this program reads as a separator between "
-                                        "directories, as in the paths of 6.1 repositories written on Windows: it would "
-                                        "look for directories that are not there. Rename the directory whose name "
-                                        "holds the backslash, or move the repository to a path without one, and run "
-                                        "again."))
-        << run.errors;
-    EXPECT_EQ(run.errors.find("195005"), std::string::npos) << run.errors;
-    EXPECT_FALSE(fs::exists(databaseFile("slash")));
-    EXPECT_TRUE(testsupport::treeOf(inside) == before);
-    EXPECT_TRUE(endsWithEndBanner(run.output)) << run.output;
+        EXPECT_EQ(run.status, 1) << run.output << run.errors;
+        EXPECT_TRUE(hasLine(run.errors, "ERROR [195110]: The repository directory '" + c.path +
+                                            "' holds a backslash ('\\'), which this program reads as a separator "
+                                            "between directories, as in the paths of 6.1 repositories written on "
+                                            "Windows: it would look for directories that are not there. Rename the "
+                                            "directory whose name holds the backslash, or move the repository to a "
+                                            "path without one, and run again."))
+            << run.errors;
+        EXPECT_EQ(run.errors.find("195005"), std::string::npos) << run.errors;
+        EXPECT_FALSE(fs::exists(databaseFile(database)));
+        EXPECT_TRUE(testsupport::treeOf(c.path) == before);
+        EXPECT_TRUE(testsupport::treeOf(repository()) == beside);
+        EXPECT_TRUE(endsWithEndBanner(run.output)) << run.output;
+    }
 }
 
 // The descriptors above standard error that a program started by this process inherits.

@@ -5,7 +5,8 @@
 // before anything is made. A password given with -P (or scrambled with -p) is overwritten in
 // the process's command line as soon as the options are parsed: a run paused in the middle
 // shows it neither in /proc/<pid>/cmdline nor in what the stand-in keeps of the run, and the
-// ORB's saved copy of the arguments shows neither. Names after "--" stay names.
+// ORB's saved copy of the arguments shows neither, nor one given after the names. Names after
+// "--" stay names.
 //
 // The paused run writes standard error into a pipe of one page that the test stops reading at
 // a line: it cannot write more than a page beyond it, and a run with many 6.1 files to delete
@@ -304,33 +305,50 @@ TEST_F(StratmigPasswordFileTest, ThePasswordsOfTheCommandLineAreHiddenOnceTheOpt
     EXPECT_EQ(kept.find(crypted), std::string::npos) << kept;
 }
 
-// The ORB's saved copy of the arguments, which the services are sent, shows neither password
-// once the options are parsed, whether or not the command line parses: here at the end of a
-// run that a missing repository ends after the parse, and of runs whose command line the parse
-// refuses.
+// The ORB's saved copy of the arguments, which the services are sent, and the process's command
+// line show neither password once the options are parsed, whether or not the command line
+// parses: here at the end of a run that a missing repository ends after the parse, and of runs
+// whose command line the parse refuses, passwords given after the names among them.
 TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
     const std::string plain = "Plain-Secret-43";
     const std::string crypted = scramble("Crypted-Secret-44").chars();
+    const std::string late = "Late-Secret-45";
+    const std::string lateCrypted = scramble("Late-Crypted-46").chars();
     struct Case {
         const char* what;
         std::vector<std::string> names;
+        std::vector<std::string> after;  // words after the names, each password with its option
     };
     const std::vector<Case> cases = {
-        {"a repository that is missing", {"saved", dir.file("missing")}},
-        {"a word too many", {"saved", dir.file("missing"), "extra"}},
-        {"one name only", {"saved"}},
+        {"a repository that is missing", {"saved", dir.file("missing")}, {}},
+        {"a word too many", {"saved", dir.file("missing"), "extra"}, {}},
+        {"one name only", {"saved"}, {}},
+        // The parser reads no option after the names: the command line is refused, and the
+        // passwords given there are hidden all the same.
+        {"password options after the names", {"saved", dir.file("missing")}, {"-P", late, "-p", lateCrypted}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> arguments = {stratmigSeamed(), services.brokerPortArgument(), kOrbTimeout, "-d",
                                               dir.path(), "-p", crypted, "-P", plain};
         arguments.insert(arguments.end(), c.names.begin(), c.names.end());
+        arguments.insert(arguments.end(), c.after.begin(), c.after.end());
         const ProgramResult run = testsupport::runProgram(arguments, {"STRATMIG_SEAM_SAVED_ARGUMENTS=1"});
         EXPECT_EQ(run.status, 1) << run.errors;
         std::string hidden = " -p " + std::string(crypted.size(), '*') + " -P " + std::string(plain.size(), '*');
         for (const std::string& name : c.names) hidden += " " + name;
-        EXPECT_NE(run.errors.find("stratmig seams: saved arguments: "), std::string::npos) << run.errors;
-        EXPECT_NE(run.errors.find(hidden + "\n"), std::string::npos) << run.errors;
+        if (!c.after.empty()) {
+            hidden += " -P " + std::string(late.size(), '*') + " -p " + std::string(lateCrypted.size(), '*');
+        }
+        EXPECT_EQ(run.errors.find(late), std::string::npos) << run.errors;
+        EXPECT_EQ(run.errors.find(lateCrypted), std::string::npos) << run.errors;
+        // The saved copy, and the command line that other users read.
+        for (const char* said : {"stratmig seams: saved arguments: ", "stratmig seams: command line: "}) {
+            const std::size_t at = run.errors.find(said);
+            ASSERT_NE(at, std::string::npos) << said << "\n" << run.errors;
+            const std::string line = run.errors.substr(at, run.errors.find('\n', at) - at);
+            EXPECT_NE((line + "\n").find(hidden + "\n"), std::string::npos) << line;
+        }
         EXPECT_EQ(run.errors.find(plain), std::string::npos) << run.errors;
         EXPECT_EQ(run.errors.find(crypted), std::string::npos) << run.errors;
     }

@@ -9,7 +9,9 @@
 //                                one is served;
 //   STRATMIG_SEAM_SAVED_ARGUMENTS=1  at the end the program says on standard error the ORB's
 //                                saved copy of its arguments (orb/ORB_open.h), which the services
-//                                are sent: "stratmig seams: saved arguments: A B ...".
+//                                are sent: "stratmig seams: saved arguments: A B ...", then its
+//                                command line as other users read it (/proc/self/cmdline):
+//                                "stratmig seams: command line: A B ...".
 // Under the sanitizers no limit of the process's memory makes an allocation throw (their
 // allocator ends the process instead), so the allocation is failed here.
 #include "convert/ModuleReader.h"
@@ -57,6 +59,17 @@ void saySavedArguments() {
     std::fputs("stratmig seams: saved arguments:", stderr);
     char** saved = ORB_argv();
     for (int i = 0; saved != nullptr && i < ORB_argc(); ++i) std::fprintf(stderr, " %s", saved[i]);
+    std::fputs("\n", stderr);
+    // Each argument followed by its zero byte.
+    std::fputs("stratmig seams: command line:", stderr);
+    if (std::FILE* line = std::fopen("/proc/self/cmdline", "re")) {
+        bool wordBegins = true;
+        for (int c; (c = std::fgetc(line)) != EOF; wordBegins = c == '\0') {
+            if (wordBegins) std::fputc(' ', stderr);
+            if (c != '\0') std::fputc(c, stderr);
+        }
+        std::fclose(line);
+    }
     std::fputs("\n", stderr);
 }
 
