@@ -1,6 +1,8 @@
 // Tests of the last step of a database's creation, through its seams: the complete building
 // file is put on disk before it gets the database's name, and it takes that name by a link that
-// replaces nothing, so that a database that appears at the name meanwhile stays as it was;
+// replaces nothing, so that a database that appears at the name meanwhile stays as it was
+// (these and the refusals below also through a folder that is a link, each message naming the
+// path as given);
 // and what the creation and the open refuse before they start: a name that cannot be looked at,
 // a link at the database's name, a building name that is no regular file or is too long, a page
 // size SQLite does not take; the real path a database file is reached at; and what a failed
@@ -26,6 +28,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -125,6 +128,31 @@ protected:
     std::string database = dir.file("repo.db");
 };
 
+// How a test's database path is written: as it is, or through a folder that is a link ("here",
+// to the folder itself), where every message must still name the path as given, never the real
+// one the files are made and removed at.
+struct Route {
+    const char* name;
+    bool throughALink;
+};
+
+// A route as the test's name shows it, should it fail.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+class DatabaseFileRouteTest : public DatabaseFileTest, public ::testing::WithParamInterface<Route> {
+protected:
+    void SetUp() override {
+        DatabaseFileTest::SetUp();
+        if (!GetParam().throughALink) return;
+        ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
+        database = dir.file("here/repo.db");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, DatabaseFileRouteTest,
+                         ::testing::Values(Route{"AsItIs", false}, Route{"ThroughAFolderLink", true}),
+                         [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
+
 TEST_F(DatabaseFileTest, TheBuildingFileIsSyncedBeforeItGetsTheDatabasesName) {
     std::string error;
     ASSERT_TRUE(create(error)) << error;
@@ -167,7 +195,7 @@ TEST_F(DatabaseFileTest, NoDescriptorIsLeftOpenByACreationOrAnErasure) {
 
 // A file at the database's name between the check that it was free and the link: the creation
 // fails as for any existing file, which keeps its bytes, and leaves no building file.
-TEST_F(DatabaseFileTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
+TEST_P(DatabaseFileRouteTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
     publishing().appearing = "another database\n";
     std::string error;
     EXPECT_FALSE(create(error));
@@ -178,7 +206,7 @@ TEST_F(DatabaseFileTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
 
 // A building file that cannot be put on disk fails the creation with the system's reason, and
 // goes with its companions: nothing is left at either name.
-TEST_F(DatabaseFileTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
+TEST_P(DatabaseFileRouteTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
     esql::setPublishSeamsForTests(&failingSync, &beforeLink);
     std::string error;
     EXPECT_FALSE(create(error));
@@ -191,7 +219,7 @@ TEST_F(DatabaseFileTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
 // Another dbinit that takes the building name between this one's creation and its lock keeps
 // it: this one finds the name no longer its file's, and fails as for a creation at work,
 // without touching the other's file.
-TEST_F(DatabaseFileTest, ABuildingNameTakenByAnotherBeforeTheLockIsLeftToIt) {
+TEST_P(DatabaseFileRouteTest, ABuildingNameTakenByAnotherBeforeTheLockIsLeftToIt) {
     otherDbinit().bytes = "another dbinit's file\n";
     esql::setBeforeBuildingLockedForTests(&anotherTakesTheBuildingName);
     std::string error;
@@ -257,7 +285,7 @@ TEST_F(DatabaseFileTest, OnlyALinkAtTheDatabasesNameIsRefusedBeforeTheOpen) {
 
 // A companion that cannot be removed (a folder at its name) fails the erasure with its reason,
 // though the database file itself is gone.
-TEST_F(DatabaseFileTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
+TEST_P(DatabaseFileRouteTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
     std::string error;
     ASSERT_TRUE(create(error)) << error;
     ASSERT_EQ(::mkdir((database + "-wal").c_str(), 0700), 0);
@@ -267,10 +295,21 @@ TEST_F(DatabaseFileTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
     EXPECT_EQ(::rmdir((database + "-wal").c_str()), 0);
 }
 
+// A file at the database's name that is no database of the engine is refused under the path as
+// given, and stays as it was.
+TEST_P(DatabaseFileRouteTest, AFileThatIsNoDatabaseOfTheEngineIsNotErased) {
+    const std::string bytes = "not a database of the engine, long enough to have a header's place\n";
+    std::ofstream(database) << bytes;
+    std::string error;
+    EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
+    EXPECT_EQ(error, "'" + database + "' is not a database of this engine");
+    EXPECT_EQ(testsupport::TempDir::read(database), bytes);
+}
+
 // What is left at the building name and is no regular file (a folder, a FIFO) fails the creation
 // with that reason, at once, and stays; nothing is made. The creation runs in a child process
 // that an alarm ends should it wait on the FIFO.
-TEST_F(DatabaseFileTest, ABuildingNameThatIsNoRegularFileFailsTheCreationAtOnce) {
+TEST_P(DatabaseFileRouteTest, ABuildingNameThatIsNoRegularFileFailsTheCreationAtOnce) {
     constexpr unsigned kAlarmSeconds = 20;
     const std::string building = database + ".dbinit";
     for (const bool folder : {true, false}) {
@@ -398,7 +437,7 @@ TEST_F(DatabaseFileTest, AnErasureRefusesWhatIsNoFileOfANameUnderItsReason) {
 
 // A symbolic link at the building name, to a file or to nothing, is never followed: the creation
 // fails at once with the system's reason for it, and the link and what it points at stay.
-TEST_F(DatabaseFileTest, ALinkAtTheBuildingNameIsNeverFollowed) {
+TEST_P(DatabaseFileRouteTest, ALinkAtTheBuildingNameIsNeverFollowed) {
     const std::string building = database + ".dbinit";
     const std::string target = dir.file("target");
     for (const bool toAFile : {true, false}) {
@@ -423,7 +462,7 @@ TEST_F(DatabaseFileTest, ALinkAtTheBuildingNameIsNeverFollowed) {
 // A link put at the database's name after the erasure found a regular file there is not followed
 // to read the header: the erasure fails under the path as given, with the system's reason, and
 // removes neither the link nor the database it leads to.
-TEST_F(DatabaseFileTest, AnErasureReadsNoHeaderThroughALinkPutAtTheName) {
+TEST_P(DatabaseFileRouteTest, AnErasureReadsNoHeaderThroughALinkPutAtTheName) {
     std::string error;
     ASSERT_TRUE(create(error)) << error;
     const std::string other = dir.file("other.db");
