@@ -5,6 +5,8 @@
 // folder that cannot be checked, or the database file, a companion file or a repository
 // directory that cannot be looked at, is named with the system's reason; folders without a
 // history folder pass, and no folder is left open nor passed to a program started meanwhile; a
+// folder refused is told with the account the checks act as, the least of the refused projects'
+// names, whichever history folders the repository and a project have; a
 // repository directory that cannot be opened or listed, or a file given as one, is named with
 // the system's reason; an immutable folder is refused as one the account may not write into; a
 // database name that cannot be looked at is never taken for a repository directory (names
@@ -91,6 +93,9 @@ protected:
         return WEXITSTATUS(status);
     }
 
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
     testsupport::TempDir dir;
     // The catalogue read before any message is made.
     const Message load{ERROR, 195143};
@@ -155,6 +160,64 @@ TEST_F(RunTargetsAsNobodyTest, AHistoryFolderThatIsALinkIsNotJudgedByWhereItLead
 std::string newestText() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     return errors.count() == 0 ? std::string() : errors.at(errors.count() - 1).text().chars();
+}
+
+// The one message the stack must hold after the checks refused a folder.
+std::string& expectedRefusal() {
+    static std::string text;
+    return text;
+}
+
+bool theRefusalWasTold() {
+    return stackNumbers() == std::vector<int>{195143} && newestText() == expectedRefusal();
+}
+
+// Folders of root's (mode 0755: nobody may search them, not write into them) or of nobody's in
+// the repository directory, and what the checks as nobody then say: the folder refused, named
+// as the repository directory's path gives it, and the account the checks act as (nobody, the
+// effective one; the real one is root), or nothing when they pass. Of three projects refused,
+// made in an order other than their names', the least name is told; a project's history folder
+// is judged whether or not the repository has one, and the repository's does not make one of a
+// project that has none.
+TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActAs) {
+    const std::string acme = dir.file("acme");
+    const auto refused = [&](const std::string& what, const std::string& folder) {
+        return "This run's account (nobody) may not write into the " + what + " '" + acme + "/" + folder +
+               "', where the conversion writes: give the account that right, or run the conversion as the account "
+               "that owns the repository, and run again.";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> rootsFolders;    // made in this order
+        std::vector<std::string> nobodysFolders;  // made after them
+        std::string text;                         // empty: the checks pass
+    } cases[] = {
+        {"three projects refused", {"p2", "p2/DBDUMP", "p1", "p1/DBDUMP", "p3", "p3/DBDUMP"}, {},
+         refused("project directory", "p1")},
+        {"a project's history folder, none beside the dumps", {"proj/BACKUP"}, {},
+         refused("history directory", "proj/BACKUP")},
+        {"the repository's history folder, none in the project", {}, {"BACKUP"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : c.rootsFolders) {
+            ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
+            ASSERT_EQ(::chmod((acme + "/" + folder).c_str(), 0755), 0) << folder;
+        }
+        for (const std::string& folder : c.nobodysFolders) {
+            ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
+            ASSERT_EQ(::chown((acme + "/" + folder).c_str(), uid(), gid()), 0) << folder;
+        }
+        expectedRefusal() = c.text;
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(checkFoldersAsNobody(c.text.empty() ? nullptr : &theRefusalWasTold), c.text.empty() ? 0 : 1)
+            << "0: passed, 1: refused, 2: not run as nobody, 3: not the message expected";
+        for (const auto* folders : {&c.rootsFolders, &c.nobodysFolders}) {
+            for (auto folder = folders->rbegin(); folder != folders->rend(); ++folder) {
+                ASSERT_EQ(::rmdir((acme + "/" + *folder).c_str()), 0) << *folder;
+            }
+        }
+    }
 }
 
 // The repository directory as the stack after a refused check must name it: the system's reason
