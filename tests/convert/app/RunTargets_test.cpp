@@ -5,6 +5,7 @@
 // folder that cannot be checked, or the database file, a companion file or a repository
 // directory that cannot be looked at, is named with the system's reason; folders without a
 // history folder pass, and no folder is left open nor passed to a program started meanwhile; a
+// folder given through a link is judged where it leads and named as given; a
 // folder refused is told with the account the checks act as, the least of the refused projects'
 // names, whichever history folders the repository and a project have; a
 // repository directory that cannot be opened or listed, or a file given as one, is named with
@@ -79,14 +80,19 @@ protected:
     // How the child that ran the checks as nobody ended: 0 when they passed, 1 when they
     // refused, 2 when it could not become nobody, 3 when held (if given) did not hold after the
     // checks; -1 when it did not end normally.
-    // The repository directory checked is repository, "acme" when empty.
-    int checkFoldersAsNobody(bool (*held)() = nullptr, const std::string& repository = "") const {
+    // The repository directory checked is repository, "acme" when empty; the database folder
+    // databaseFolder, "db" when empty.
+    int checkFoldersAsNobody(bool (*held)() = nullptr, const std::string& repository = "",
+                             const std::string& databaseFolder = "") const {
         const std::string checkedRepository = repository.empty() ? dir.file("acme") : repository;
+        const Database checked{String(), String(), String(databaseFolder.empty() ? dir.file("db").c_str()
+                                                                                : databaseFolder.c_str()),
+                               String("new"), String(), String()};
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setegid(gid_) != 0 || ::seteuid(uid_) != 0) ::_exit(2);
-            const int checked = RunTargets::checkFolders(database, String(checkedRepository.c_str()));
-            ::_exit(held != nullptr && !held() ? 3 : checked == 0 ? 0 : 1);
+            const int result = RunTargets::checkFolders(checked, String(checkedRepository.c_str()));
+            ::_exit(held != nullptr && !held() ? 3 : result == 0 ? 0 : 1);
         }
         int status = 0;
         if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
@@ -99,7 +105,6 @@ protected:
     testsupport::TempDir dir;
     // The catalogue read before any message is made.
     const Message load{ERROR, 195143};
-    const Database database{String(), String(), String(dir.file("db").c_str()), String("new"), String(), String()};
 
 private:
     uid_t uid_ = 0;
@@ -170,6 +175,26 @@ std::string& expectedRefusal() {
 
 bool theRefusalWasTold() {
     return stackNumbers() == std::vector<int>{195143} && newestText() == expectedRefusal();
+}
+
+// A database folder or a repository directory given through a link is judged by the folder it
+// leads to, and named as given: the link to root's folder "elsewhere" as the database folder,
+// and through a link to "acme" the dump directory, made root's for the case.
+TEST_F(RunTargetsAsNobodyTest, AFolderGivenThroughALinkIsJudgedWhereItLeadsAndNamedAsGiven) {
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("dblink"));
+    fs::create_directory_symlink(dir.file("acme"), dir.file("acmelink"));
+    const auto refused = [](const std::string& what, const std::string& folder) {
+        return "This run's account (nobody) may not write into the " + what + " '" + folder +
+               "', where the conversion writes: give the account that right, or run the conversion as the account "
+               "that owns the repository, and run again.";
+    };
+    expectedRefusal() = refused("database directory", dir.file("dblink"));
+    EXPECT_EQ(checkFoldersAsNobody(&theRefusalWasTold, dir.file("acmelink"), dir.file("dblink")), 1)
+        << "0: passed, 2: not run as nobody, 3: not the message expected";
+    ASSERT_EQ(::chown(dir.file("acme/DBDUMP").c_str(), 0, 0), 0);
+    expectedRefusal() = refused("dump directory", dir.file("acmelink/DBDUMP"));
+    EXPECT_EQ(checkFoldersAsNobody(&theRefusalWasTold, dir.file("acmelink")), 1)
+        << "0: passed, 2: not run as nobody, 3: not the message expected";
 }
 
 // Folders of root's (mode 0755: nobody may search them, not write into them) or of nobody's in
