@@ -2,12 +2,11 @@
 // file is put on disk before it gets the database's name, and it takes that name by a link that
 // replaces nothing, so that a database that appears at the name meanwhile stays as it was
 // (these and the refusals below also through a folder that is a link, each message naming the
-// path as given);
-// and what the creation and the open refuse before they start: a name that cannot be looked at,
-// a link at the database's name, a building name that is no regular file or is too long, a page
-// size SQLite does not take; the real path a database file is reached at; and what a failed
-// sync and another dbinit at the building name leave, and what an erasure refuses and says of a
-// companion it cannot remove.
+// path as given); and what the creation and the open refuse before they start: a name that
+// cannot be looked at, a link at the database's name, a building name that is no regular file or
+// is too long, a page size SQLite does not take; the real path a database file is reached at;
+// what a failed sync and another dbinit at the building name leave; that a leftover gone before
+// its open frees the name; and what an erasure refuses and says of a companion it cannot remove.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -101,6 +100,18 @@ void anotherTakesTheBuildingName(const std::string& building) {
     if (other.locked >= 0) ::flock(other.locked, LOCK_EX);
 }
 
+// The leftover at the building name removed once, as the dbinit that left it may, after the
+// creation found the name taken and before it opens what is there.
+bool& leftoverRemoved() {
+    static bool removed = false;
+    return removed;
+}
+
+void theLeftoverGoes(const std::string& building) {
+    if (leftoverRemoved()) return;
+    leftoverRemoved() = ::unlink(building.c_str()) == 0;
+}
+
 // Another's link at the file an erasure examines, to the database "other.db" beside it, put
 // there after the erasure found a regular file and before it reads the header.
 void aLinkReplacesTheFile(const std::string& file) {
@@ -118,6 +129,8 @@ protected:
         esql::setPublishSeamsForTests(nullptr, nullptr);
         esql::setBeforeBuildingLockedForTests(nullptr);
         esql::setBeforeHeaderReadForTests(nullptr);
+        esql::setBeforeLeftoverOpenedForTests(nullptr);
+        leftoverRemoved() = false;
         if (otherDbinit().locked >= 0) ::close(otherDbinit().locked);
         otherDbinit() = OtherDbinit();
     }
@@ -214,6 +227,18 @@ TEST_P(DatabaseFileRouteTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
     for (const char* suffix : {"", ".dbinit", ".dbinit-wal", ".dbinit-shm", ".dbinit-journal"}) {
         EXPECT_EQ(inodeOf(database + suffix), 0u) << suffix;
     }
+}
+
+// A leftover that is gone by the time it is opened (its dbinit removed it) is no failure: the
+// name is free, and the creation makes the database there.
+TEST_F(DatabaseFileTest, ALeftoverGoneBeforeItIsOpenedLeavesTheNameFree) {
+    std::ofstream(database + ".dbinit") << "left by a dbinit that was killed";
+    esql::setBeforeLeftoverOpenedForTests(&theLeftoverGoes);
+    std::string error;
+    EXPECT_TRUE(create(error)) << error;
+    EXPECT_TRUE(leftoverRemoved()) << "the seam was not reached";
+    EXPECT_NE(inodeOf(database), 0u);
+    EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
 }
 
 // Another dbinit that takes the building name between this one's creation and its lock keeps
