@@ -38,6 +38,9 @@ DatabaseSync publishSync = nullptr;
 BeforeDatabaseLink beforePublishLink = nullptr;
 // The seam between the building file's creation and its lock (setBeforeBuildingLockedForTests).
 BeforeBuildingLocked beforeBuildingLocked = nullptr;
+// The seam between a building name found taken and the open of what is there
+// (setBeforeLeftoverOpenedForTests).
+BeforeLeftoverOpened beforeLeftoverOpened = nullptr;
 // The seam between an erasure's look at the file and its header read (setBeforeHeaderReadForTests).
 BeforeHeaderRead beforeHeaderRead = nullptr;
 
@@ -210,6 +213,7 @@ private:
     // meanwhile); one that another holds is in use. The open never waits (a FIFO at the name
     // is refused as no regular file, not waited on for a writer).
     bool removeLeftover(std::string& error) {
+        if (beforeLeftoverOpened != nullptr) beforeLeftoverOpened(path_.real);
         const int fd = open(path_.real.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             if (errno == ENOENT) return true;
@@ -259,6 +263,10 @@ void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink) {
 
 void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook) {
     beforeBuildingLocked = hook;
+}
+
+void setBeforeLeftoverOpenedForTests(BeforeLeftoverOpened hook) {
+    beforeLeftoverOpened = hook;
 }
 
 void setBeforeHeaderReadForTests(BeforeHeaderRead hook) {

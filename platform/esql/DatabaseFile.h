@@ -61,6 +61,12 @@ void setPublishSeamsForTests(DatabaseSync sync, BeforeDatabaseLink beforeLink);
 using BeforeBuildingLocked = void (*)(const std::string& building);
 void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook);
 
+// For tests only: called with the building file's real path when its creation found an entry
+// there, just before that entry is opened as a leftover, the moment at which the dbinit that left
+// it may remove it (none when null). One thread.
+using BeforeLeftoverOpened = void (*)(const std::string& building);
+void setBeforeLeftoverOpenedForTests(BeforeLeftoverOpened hook);
+
 // For tests only: called with the real path of the file an erasure examines, once it was found
 // a regular file and before its header is read, the moment at which another may put a link
 // there (none when null). One thread.

@@ -1,11 +1,12 @@
 // Tests of the last step of a database's creation, through its seams: the complete building
 // file is put on disk before it gets the database's name, and it takes that name by a link that
-// replaces nothing, so that a database that appears at the name meanwhile stays as it was;
-// and what the creation and the open refuse before they start: a name that cannot be looked at,
-// a link at the database's name, a building name that is no regular file or is too long, a page
-// size SQLite does not take; the real path a database file is reached at; and what a failed
-// sync and another dbinit at the building name leave, and what an erasure refuses and says of a
-// companion it cannot remove.
+// replaces nothing, so that a database that appears at the name meanwhile stays as it was
+// (these and the refusals below also through a folder that is a link, each message naming the
+// path as given); and what the creation and the open refuse before they start: a name that
+// cannot be looked at, a link at the database's name, a building name that is no regular file or
+// is too long, a page size SQLite does not take; the real path a database file is reached at;
+// what a failed sync and another dbinit at the building name leave; that a leftover gone before
+// its open frees the name; and what an erasure refuses and says of a companion it cannot remove.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,18 @@ void anotherTakesTheBuildingName(const std::string& building) {
     if (other.locked >= 0) ::flock(other.locked, LOCK_EX);
 }
 
+// The leftover at the building name removed once, as the dbinit that left it may, after the
+// creation found the name taken and before it opens what is there.
+bool& leftoverRemoved() {
+    static bool removed = false;
+    return removed;
+}
+
+void theLeftoverGoes(const std::string& building) {
+    if (leftoverRemoved()) return;
+    leftoverRemoved() = ::unlink(building.c_str()) == 0;
+}
+
 // Another's link at the file an erasure examines, to the database "other.db" beside it, put
 // there after the erasure found a regular file and before it reads the header.
 void aLinkReplacesTheFile(const std::string& file) {
@@ -115,6 +129,8 @@ protected:
         esql::setPublishSeamsForTests(nullptr, nullptr);
         esql::setBeforeBuildingLockedForTests(nullptr);
         esql::setBeforeHeaderReadForTests(nullptr);
+        esql::setBeforeLeftoverOpenedForTests(nullptr);
+        leftoverRemoved() = false;
         if (otherDbinit().locked >= 0) ::close(otherDbinit().locked);
         otherDbinit() = OtherDbinit();
     }
@@ -124,6 +140,31 @@ protected:
     testsupport::TempDir dir;
     std::string database = dir.file("repo.db");
 };
+
+// How a test's database path is written: as it is, or through a folder that is a link ("here",
+// to the folder itself), where every message must still name the path as given, never the real
+// one the files are made and removed at.
+struct Route {
+    const char* name;
+    bool throughALink;
+};
+
+// A route as the test's name shows it, should it fail.
+void PrintTo(const Route& route, std::ostream* out) { *out << route.name; }
+
+class DatabaseFileRouteTest : public DatabaseFileTest, public ::testing::WithParamInterface<Route> {
+protected:
+    void SetUp() override {
+        DatabaseFileTest::SetUp();
+        if (!GetParam().throughALink) return;
+        ASSERT_EQ(::symlink(".", dir.file("here").c_str()), 0);
+        database = dir.file("here/repo.db");
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Routes, DatabaseFileRouteTest,
+                         ::testing::Values(Route{"AsItIs", false}, Route{"ThroughAFolderLink", true}),
+                         [](const ::testing::TestParamInfo<Route>& info) { return std::string(info.param.name); });
 
 TEST_F(DatabaseFileTest, TheBuildingFileIsSyncedBeforeItGetsTheDatabasesName) {
     std::string error;
@@ -167,7 +208,7 @@ TEST_F(DatabaseFileTest, NoDescriptorIsLeftOpenByACreationOrAnErasure) {
 
 // A file at the database's name between the check that it was free and the link: the creation
 // fails as for any existing file, which keeps its bytes, and leaves no building file.
-TEST_F(DatabaseFileTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
+TEST_P(DatabaseFileRouteTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
     publishing().appearing = "another database\n";
     std::string error;
     EXPECT_FALSE(create(error));
@@ -178,7 +219,7 @@ TEST_F(DatabaseFileTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
 
 // A building file that cannot be put on disk fails the creation with the system's reason, and
 // goes with its companions: nothing is left at either name.
-TEST_F(DatabaseFileTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
+TEST_P(DatabaseFileRouteTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
     esql::setPublishSeamsForTests(&failingSync, &beforeLink);
     std::string error;
     EXPECT_FALSE(create(error));
@@ -188,10 +229,22 @@ TEST_F(DatabaseFileTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
     }
 }
 
+// A leftover that is gone by the time it is opened (its dbinit removed it) is no failure: the
+// name is free, and the creation makes the database there.
+TEST_F(DatabaseFileTest, ALeftoverGoneBeforeItIsOpenedLeavesTheNameFree) {
+    std::ofstream(database + ".dbinit") << "left by a dbinit that was killed";
+    esql::setBeforeLeftoverOpenedForTests(&theLeftoverGoes);
+    std::string error;
+    EXPECT_TRUE(create(error)) << error;
+    EXPECT_TRUE(leftoverRemoved()) << "the seam was not reached";
+    EXPECT_NE(inodeOf(database), 0u);
+    EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+}
+
 // Another dbinit that takes the building name between this one's creation and its lock keeps
 // it: this one finds the name no longer its file's, and fails as for a creation at work,
 // without touching the other's file.
-TEST_F(DatabaseFileTest, ABuildingNameTakenByAnotherBeforeTheLockIsLeftToIt) {
+TEST_P(DatabaseFileRouteTest, ABuildingNameTakenByAnotherBeforeTheLockIsLeftToIt) {
     otherDbinit().bytes = "another dbinit's file\n";
     esql::setBeforeBuildingLockedForTests(&anotherTakesTheBuildingName);
     std::string error;
@@ -257,7 +310,7 @@ TEST_F(DatabaseFileTest, OnlyALinkAtTheDatabasesNameIsRefusedBeforeTheOpen) {
 
 // A companion that cannot be removed (a folder at its name) fails the erasure with its reason,
 // though the database file itself is gone.
-TEST_F(DatabaseFileTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
+TEST_P(DatabaseFileRouteTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
     std::string error;
     ASSERT_TRUE(create(error)) << error;
     ASSERT_EQ(::mkdir((database + "-wal").c_str(), 0700), 0);
@@ -267,10 +320,21 @@ TEST_F(DatabaseFileTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
     EXPECT_EQ(::rmdir((database + "-wal").c_str()), 0);
 }
 
+// A file at the database's name that is no database of the engine is refused under the path as
+// given, and stays as it was.
+TEST_P(DatabaseFileRouteTest, AFileThatIsNoDatabaseOfTheEngineIsNotErased) {
+    const std::string bytes = "not a database of the engine, long enough to have a header's place\n";
+    std::ofstream(database) << bytes;
+    std::string error;
+    EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
+    EXPECT_EQ(error, "'" + database + "' is not a database of this engine");
+    EXPECT_EQ(testsupport::TempDir::read(database), bytes);
+}
+
 // What is left at the building name and is no regular file (a folder, a FIFO) fails the creation
 // with that reason, at once, and stays; nothing is made. The creation runs in a child process
 // that an alarm ends should it wait on the FIFO.
-TEST_F(DatabaseFileTest, ABuildingNameThatIsNoRegularFileFailsTheCreationAtOnce) {
+TEST_P(DatabaseFileRouteTest, ABuildingNameThatIsNoRegularFileFailsTheCreationAtOnce) {
     constexpr unsigned kAlarmSeconds = 20;
     const std::string building = database + ".dbinit";
     for (const bool folder : {true, false}) {
@@ -398,7 +462,7 @@ TEST_F(DatabaseFileTest, AnErasureRefusesWhatIsNoFileOfANameUnderItsReason) {
 
 // A symbolic link at the building name, to a file or to nothing, is never followed: the creation
 // fails at once with the system's reason for it, and the link and what it points at stay.
-TEST_F(DatabaseFileTest, ALinkAtTheBuildingNameIsNeverFollowed) {
+TEST_P(DatabaseFileRouteTest, ALinkAtTheBuildingNameIsNeverFollowed) {
     const std::string building = database + ".dbinit";
     const std::string target = dir.file("target");
     for (const bool toAFile : {true, false}) {
@@ -423,7 +487,7 @@ TEST_F(DatabaseFileTest, ALinkAtTheBuildingNameIsNeverFollowed) {
 // A link put at the database's name after the erasure found a regular file there is not followed
 // to read the header: the erasure fails under the path as given, with the system's reason, and
 // removes neither the link nor the database it leads to.
-TEST_F(DatabaseFileTest, AnErasureReadsNoHeaderThroughALinkPutAtTheName) {
+TEST_P(DatabaseFileRouteTest, AnErasureReadsNoHeaderThroughALinkPutAtTheName) {
     std::string error;
     ASSERT_TRUE(create(error)) << error;
     const std::string other = dir.file("other.db");

@@ -5,6 +5,9 @@
 // folder that cannot be checked, or the database file, a companion file or a repository
 // directory that cannot be looked at, is named with the system's reason; folders without a
 // history folder pass, and no folder is left open nor passed to a program started meanwhile; a
+// folder given through a link is judged where it leads and named as given; a
+// folder refused is told with the account the checks act as, the least of the refused projects'
+// names, whichever history folders the repository and a project have; a
 // repository directory that cannot be opened or listed, or a file given as one, is named with
 // the system's reason; an immutable folder is refused as one the account may not write into; a
 // database name that cannot be looked at is never taken for a repository directory (names
@@ -77,24 +80,31 @@ protected:
     // How the child that ran the checks as nobody ended: 0 when they passed, 1 when they
     // refused, 2 when it could not become nobody, 3 when held (if given) did not hold after the
     // checks; -1 when it did not end normally.
-    // The repository directory checked is repository, "acme" when empty.
-    int checkFoldersAsNobody(bool (*held)() = nullptr, const std::string& repository = "") const {
+    // The repository directory checked is repository, "acme" when empty; the database folder
+    // databaseFolder, "db" when empty.
+    int checkFoldersAsNobody(bool (*held)() = nullptr, const std::string& repository = "",
+                             const std::string& databaseFolder = "") const {
         const std::string checkedRepository = repository.empty() ? dir.file("acme") : repository;
+        const Database checked{String(), String(), String(databaseFolder.empty() ? dir.file("db").c_str()
+                                                                                : databaseFolder.c_str()),
+                               String("new"), String(), String()};
         const pid_t child = ::fork();
         if (child == 0) {
             if (::setegid(gid_) != 0 || ::seteuid(uid_) != 0) ::_exit(2);
-            const int checked = RunTargets::checkFolders(database, String(checkedRepository.c_str()));
-            ::_exit(held != nullptr && !held() ? 3 : checked == 0 ? 0 : 1);
+            const int result = RunTargets::checkFolders(checked, String(checkedRepository.c_str()));
+            ::_exit(held != nullptr && !held() ? 3 : result == 0 ? 0 : 1);
         }
         int status = 0;
         if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
         return WEXITSTATUS(status);
     }
 
+    uid_t uid() const { return uid_; }
+    gid_t gid() const { return gid_; }
+
     testsupport::TempDir dir;
     // The catalogue read before any message is made.
     const Message load{ERROR, 195143};
-    const Database database{String(), String(), String(dir.file("db").c_str()), String("new"), String(), String()};
 
 private:
     uid_t uid_ = 0;
@@ -155,6 +165,84 @@ TEST_F(RunTargetsAsNobodyTest, AHistoryFolderThatIsALinkIsNotJudgedByWhereItLead
 std::string newestText() {
     ExceptionHandler& errors = ExceptionHandler::instance();
     return errors.count() == 0 ? std::string() : errors.at(errors.count() - 1).text().chars();
+}
+
+// The one message the stack must hold after the checks refused a folder.
+std::string& expectedRefusal() {
+    static std::string text;
+    return text;
+}
+
+bool theRefusalWasTold() {
+    return stackNumbers() == std::vector<int>{195143} && newestText() == expectedRefusal();
+}
+
+// A database folder or a repository directory given through a link is judged by the folder it
+// leads to, and named as given: the link to root's folder "elsewhere" as the database folder,
+// and through a link to "acme" the dump directory, made root's for the case.
+TEST_F(RunTargetsAsNobodyTest, AFolderGivenThroughALinkIsJudgedWhereItLeadsAndNamedAsGiven) {
+    fs::create_directory_symlink(dir.file("elsewhere"), dir.file("dblink"));
+    fs::create_directory_symlink(dir.file("acme"), dir.file("acmelink"));
+    const auto refused = [](const std::string& what, const std::string& folder) {
+        return "This run's account (nobody) may not write into the " + what + " '" + folder +
+               "', where the conversion writes: give the account that right, or run the conversion as the account "
+               "that owns the repository, and run again.";
+    };
+    expectedRefusal() = refused("database directory", dir.file("dblink"));
+    EXPECT_EQ(checkFoldersAsNobody(&theRefusalWasTold, dir.file("acmelink"), dir.file("dblink")), 1)
+        << "0: passed, 2: not run as nobody, 3: not the message expected";
+    ASSERT_EQ(::chown(dir.file("acme/DBDUMP").c_str(), 0, 0), 0);
+    expectedRefusal() = refused("dump directory", dir.file("acmelink/DBDUMP"));
+    EXPECT_EQ(checkFoldersAsNobody(&theRefusalWasTold, dir.file("acmelink")), 1)
+        << "0: passed, 2: not run as nobody, 3: not the message expected";
+}
+
+// Folders of root's (mode 0755: nobody may search them, not write into them) or of nobody's in
+// the repository directory, and what the checks as nobody then say: the folder refused, named
+// as the repository directory's path gives it, and the account the checks act as (nobody, the
+// effective one; the real one is root), or nothing when they pass. Of three projects refused,
+// made in an order other than their names', the least name is told; a project's history folder
+// is judged whether or not the repository has one, and the repository's does not make one of a
+// project that has none.
+TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActAs) {
+    const std::string acme = dir.file("acme");
+    const auto refused = [&](const std::string& what, const std::string& folder) {
+        return "This run's account (nobody) may not write into the " + what + " '" + acme + "/" + folder +
+               "', where the conversion writes: give the account that right, or run the conversion as the account "
+               "that owns the repository, and run again.";
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> rootsFolders;    // made in this order
+        std::vector<std::string> nobodysFolders;  // made after them
+        std::string text;                         // empty: the checks pass
+    } cases[] = {
+        {"three projects refused", {"p2", "p2/DBDUMP", "p1", "p1/DBDUMP", "p3", "p3/DBDUMP"}, {},
+         refused("project directory", "p1")},
+        {"a project's history folder, none beside the dumps", {"proj/BACKUP"}, {},
+         refused("history directory", "proj/BACKUP")},
+        {"the repository's history folder, none in the project", {}, {"BACKUP"}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& folder : c.rootsFolders) {
+            ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
+            ASSERT_EQ(::chmod((acme + "/" + folder).c_str(), 0755), 0) << folder;
+        }
+        for (const std::string& folder : c.nobodysFolders) {
+            ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
+            ASSERT_EQ(::chown((acme + "/" + folder).c_str(), uid(), gid()), 0) << folder;
+        }
+        expectedRefusal() = c.text;
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(checkFoldersAsNobody(c.text.empty() ? nullptr : &theRefusalWasTold), c.text.empty() ? 0 : 1)
+            << "0: passed, 1: refused, 2: not run as nobody, 3: not the message expected";
+        for (const auto* folders : {&c.rootsFolders, &c.nobodysFolders}) {
+            for (auto folder = folders->rbegin(); folder != folders->rend(); ++folder) {
+                ASSERT_EQ(::rmdir((acme + "/" + *folder).c_str()), 0) << *folder;
+            }
+        }
+    }
 }
 
 // The repository directory as the stack after a refused check must name it: the system's reason
