@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -203,6 +204,24 @@ TEST_F(QueuedHistoryTest, AHistoryWhoseFileIsGoneByTheDeletionsIsJudgedNoMore) {
     EXPECT_FALSE(pathExists(sourceFile()));
     EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
     EXPECT_EQ(ConversionTotals::historiesKept(), kept);
+}
+
+// A history file whose status cannot be read by the deletions (a link there by now that leads
+// to itself) is not taken as gone: the history is judged as any other and kept, its source
+// file with it, beside the system's reason.
+TEST_F(QueuedHistoryTest, AHistoryFileWhoseStatusCannotBeReadByTheDeletionsIsNotTakenAsGone) {
+    writeHistory(object, EditHistory().edit("").edit("frozen\n", "vfff").edit("two\n", "vbbb"));
+    queue("bbb");
+    ASSERT_EQ(::unlink(historyFile().c_str()), 0);
+    ASSERT_EQ(::symlink((name + ".e").c_str(), historyFile().c_str()), 0);
+    const long kept = ConversionTotals::historiesKept();
+    EXPECT_EQ(removeAll(), "");
+    struct stat status;
+    EXPECT_EQ(::lstat(historyFile().c_str(), &status), 0);
+    EXPECT_TRUE(pathExists(sourceFile()));
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195025");
+    EXPECT_NE(str(ExceptionHandler::instance().at(0).text()).find(std::strerror(ELOOP)), std::string::npos);
+    EXPECT_EQ(ConversionTotals::historiesKept(), kept + 1);
 }
 
 TEST_F(QueuedHistoryTest, AnEditOfAVersionNeitherStoredNorWorkingKeepsBothFiles) {
