@@ -44,10 +44,11 @@ protected:
     }
     static std::string removing(const std::string& path) { return "removing file " + path + "\n"; }
     // The stack holds the system's reason error, then that the file at path cannot be removed.
-    static void expectNotRemoved(const std::string& path, int error) {
-        const std::string reason = str(ExceptionHandler::instance().at(0).text());
+    // The messages from index first on say that path was not removed, for the system's error.
+    static void expectNotRemoved(const std::string& path, int error, int first = 0) {
+        const std::string reason = str(ExceptionHandler::instance().at(first).text());
         EXPECT_NE(reason.find(std::strerror(error)), std::string::npos) << reason;
-        EXPECT_EQ(str(ExceptionHandler::instance().at(1).text()), "The file '" + path + "' cannot be removed.");
+        EXPECT_EQ(str(ExceptionHandler::instance().at(first + 1).text()), "The file '" + path + "' cannot be removed.");
     }
 
     OldFiles files;
@@ -457,19 +458,34 @@ TEST_F(OldFilesTest, TheFilesOfAFolderGoThroughTheFolderReachedOnce) {
     EXPECT_EQ(testsupport::TempDir::read(outsideY), "outside\n");
 }
 
-// A file whose folder is gone is reported as missing; nothing of that name goes in the folder
-// whose files went just before it.
+// A file whose folder is gone (or is a file by now) is reported as missing, each file of that
+// folder with the reason its reach met; nothing of that name goes in the folder whose files
+// went just before it.
 TEST_F(OldFilesTest, AFileOfAFolderThatIsGoneTouchesNoOtherFolder) {
+    const struct {
+        const char* folder;
+        bool aFileThere;
+        int error;
+    } cases[] = {{"gone", false, ENOENT}, {"plain", true, ENOTDIR}};
     std::filesystem::create_directories(dir.file("a"));
-    const std::string listed = existing("a/y");
-    const std::string sameName = existing("a/x");
-    files.add(pathOf("a/y"));
-    files.add(pathOf("gone/x"));
-    EXPECT_EQ(removeAll(), removing(listed) + removing(dir.file("gone/x")));
-    EXPECT_FALSE(pathExists(listed));
-    EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
-    expectNotRemoved(dir.file("gone/x"), ENOENT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ExceptionHandler::instance().clear();
+        files.clear();
+        if (c.aFileThere) existing(c.folder);
+        const std::string listed = existing("a/y");
+        const std::string sameName = existing("a/x");
+        const std::string folder = dir.file(c.folder);
+        files.add(pathOf("a/y"));
+        files.add(pathOf(std::string(c.folder) + "/x"));
+        files.add(pathOf(std::string(c.folder) + "/z"));
+        EXPECT_EQ(removeAll(), removing(listed) + removing(folder + "/x") + removing(folder + "/z"));
+        EXPECT_FALSE(pathExists(listed));
+        EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
+        ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11027 SYSERR 11027");
+        expectNotRemoved(folder + "/x", c.error);
+        expectNotRemoved(folder + "/z", c.error, 2);
+    }
 }
 
 // The descriptors of this process.
