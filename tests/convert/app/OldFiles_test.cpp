@@ -343,6 +343,22 @@ TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithAWarningThatNamesIt) {
     EXPECT_FALSE(ExceptionHandler::instance().containsError());
 }
 
+// The reason an unreadable history's warning gives is the program's messages, the one that
+// names the failed step first and the system's reason after it.
+TEST_F(QueuedHistoryTest, TheReasonOfAnUnreadableHistoryGivesTheFailedStepBeforeTheSystemsReason) {
+    writeHistory(object, EditHistory().edit("one\n", "vbbb"));
+    ASSERT_EQ(::unlink(historyFile().c_str()), 0);
+    ASSERT_EQ(::mkdir(historyFile().c_str(), 0755), 0);
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    ASSERT_EQ(joined(pushedSince(0)), "195084");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    const std::string reason =
+        "(Cannot open edit history file \"" + historyFile() + "\": " + std::strerror(EISDIR) + ")";
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_TRUE(pathExists(sourceFile()));
+}
+
 // A history file that is no regular file (a FIFO left where the history was) is refused, not
 // waited for; its refusal stays on the stack beside the warning, so that the run ends with it.
 TEST_F(QueuedHistoryTest, AHistoryFileThatIsNoRegularFileLeavesItsRefusalOnTheStack) {
