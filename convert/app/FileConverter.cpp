@@ -280,9 +280,11 @@ int FileConverter::storeNow(std::string text, bool held) {
 bool FileConverter::adoptStored() {
     if (compressedHistory()) return false;
     const String historyDir = directory_.historyDir();
-    const bool whole = isAccessible(PathName(historyDir, historyName_, kHistoryExtension).fullName()) == 1 &&
-                       isAccessible(PathName(historyDir, historyName_, kSourceExtension).fullName()) == 1;
-    if (whole || !compressedHolds()) return false;
+    // Only a file known gone makes a history left by an earlier run's deletion: one whose look
+    // fails (a link to itself at its name) is read as it is, and its failure told.
+    const bool noneGone = isAccessible(PathName(historyDir, historyName_, kHistoryExtension).fullName()) != 0 &&
+                          isAccessible(PathName(historyDir, historyName_, kSourceExtension).fullName()) != 0;
+    if (noneGone || !compressedHolds()) return false;
     historyForm_ = OldFSDir::kEditHistory;
     obsoleteFiles().addHistoryLeft(historyDir, historyName_, versionName_);
     ConversionTotals::versionTakenUp();

@@ -367,8 +367,10 @@ bool OldFiles::decide(const History& history) {
     if (history.undecided == kNone) return false;
     const Undecided& undecided = *undecided_[history.undecided];
     const String historyPath = fileOf(history, kHistoryExtension).fullName();
-    // Nothing to judge: the history file of an earlier run's deletion is gone already.
-    if (isAccessible(historyPath) != 1) return false;
+    // Nothing to judge: the history file of an earlier run's deletion is gone already. A look
+    // that fails (a link there that leads to itself, a read error) is no absence: the history
+    // is judged and kept beside the system's reason.
+    if (isAccessible(historyPath) == 0) return false;
     ExceptionHandler& errors = ExceptionHandler::instance();
     if (undecided.unreadable) {
         // One warning that names the history, with the program's reason in it.

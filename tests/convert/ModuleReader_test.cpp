@@ -52,13 +52,15 @@ protected:
         return TempDir::read(target);
     }
 
-    // The same through ModuleReader::extract.
-    std::string read(const std::string& module, const std::string& spec) {
+    // The same through ModuleReader::extract, from the storage directory store (store_ by
+    // default).
+    std::string read(const std::string& module, const std::string& spec) { return read(store_, module, spec); }
+    std::string read(const TempDir& store, const std::string& module, const std::string& spec) {
         ExceptionHandler::instance().clear();
         std::string text = "stale";
         const std::string shown = work_.file("out");
         ::unlink(shown.c_str());
-        const int status = ModuleReader::extract(String(store_.path().c_str()), String(module.c_str()),
+        const int status = ModuleReader::extract(String(store.path().c_str()), String(module.c_str()),
                                                  String(spec.c_str()), shown.c_str(), text);
         EXPECT_EQ(::access(shown.c_str(), F_OK), -1) << "the shown file was written";
         if (status != 0) {
@@ -140,6 +142,13 @@ TEST_F(ModuleReaderTest, HeldFilesStandForTheModuleUntilReleased) {
     EXPECT_EQ(read("m", "3"), "z\nzz\n");
     fsctest::writeModule(store_, "m", first.history, first.source);
     EXPECT_EQ(read("other", "3"), "z\nzz\n");
+    EXPECT_EQ(read("m", "2"), "one\ntwo\n");
+    // A module of the same name in another storage directory is another module: its own files
+    // are read, not those held.
+    TempDir elsewhere;
+    fsctest::writeModule(elsewhere, "m", second.history, second.source);
+    EXPECT_EQ(read(elsewhere, "m", "2"), "y\n");
+    EXPECT_FALSE(ModuleReader::holds(String(store_.path().c_str()), String("m")));
     EXPECT_EQ(read("m", "2"), "one\ntwo\n");
 }
 

@@ -516,6 +516,13 @@ TEST_F(DumpStreamTest, MalformedValuesAreUndecodable) {
         EXPECT_FALSE(in.eof()) << c.name;
         EXPECT_EQ(topNumber(), kUndecodable) << c.name;
         EXPECT_EQ(stackSize(), 1) << c.name;
+        // The same field read as an identifier: the caller's identifier becomes the nil one.
+        DumpStream again;
+        openAndReadHeader(again, path);
+        OBID id = sampleId(5, 0);
+        EXPECT_EQ(again.readOBID(id), -1) << c.name;
+        EXPECT_TRUE(id.isNil()) << c.name;
+        EXPECT_EQ(topNumber(), kUndecodable) << c.name;
     }
 }
 

@@ -391,6 +391,26 @@ INSTANTIATE_TEST_SUITE_P(Deletions, HistoryLeftTest,
                                            LeftCase{"BothGone", {0, 1}, {}}),
                          [](const ::testing::TestParamInfo<LeftCase>& info) { return std::string(info.param.what); });
 
+// A history file whose status cannot be read (a link to itself at its name) is not taken as
+// gone: the version is not taken up from the store beside it, nothing of the history is
+// queued, and the conversion fails with the system's reason.
+TEST_F(FileConverterTest, AHistoryFileWhoseStatusCannotBeReadIsNotTakenAsGone) {
+    const CustomFile phases(new CustomFileD("phases"));
+    historyWith(phases.objectId(), "x/y\n");
+    writeCrLfHistory(historyDir(), phases.objectId(), version, "stored a/b\n");
+    const std::string history = historyFiles(phases.objectId())[1];
+    ASSERT_EQ(::unlink(history.c_str()), 0);
+    ASSERT_EQ(::symlink(PathName(history.c_str()).nameAndExtension().chars(), history.c_str()), 0);
+    EXPECT_EQ(convert(phases.objectId()), -1);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    ASSERT_GT(errors.count(), 0);
+    EXPECT_EQ(errors.at(0).number(), ELOOP);
+    EXPECT_EQ(str(errors.at(errors.count() - 1).text()), kRetrieveFailed);
+    EXPECT_TRUE(queued().empty());
+    EXPECT_TRUE(pathExists(historyFiles(phases.objectId())[0]));
+    EXPECT_EQ(counted(), "0 stored, 0 taken up");
+}
+
 TEST_F(FileConverterTest, AVersionNeitherInTheEditHistoryNorStoredStillFails) {
     const File file(new FileD(3));
     makeHistoryDir();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,10 +44,11 @@ protected:
     }
     static std::string removing(const std::string& path) { return "removing file " + path + "\n"; }
     // The stack holds the system's reason error, then that the file at path cannot be removed.
-    static void expectNotRemoved(const std::string& path, int error) {
-        const std::string reason = str(ExceptionHandler::instance().at(0).text());
+    // The messages from index first on say that path was not removed, for the system's error.
+    static void expectNotRemoved(const std::string& path, int error, int first = 0) {
+        const std::string reason = str(ExceptionHandler::instance().at(first).text());
         EXPECT_NE(reason.find(std::strerror(error)), std::string::npos) << reason;
-        EXPECT_EQ(str(ExceptionHandler::instance().at(1).text()), "The file '" + path + "' cannot be removed.");
+        EXPECT_EQ(str(ExceptionHandler::instance().at(first + 1).text()), "The file '" + path + "' cannot be removed.");
     }
 
     OldFiles files;
@@ -205,6 +207,24 @@ TEST_F(QueuedHistoryTest, AHistoryWhoseFileIsGoneByTheDeletionsIsJudgedNoMore) {
     EXPECT_EQ(ConversionTotals::historiesKept(), kept);
 }
 
+// A history file whose status cannot be read by the deletions (a link there by now that leads
+// to itself) is not taken as gone: the history is judged as any other and kept, its source
+// file with it, beside the system's reason.
+TEST_F(QueuedHistoryTest, AHistoryFileWhoseStatusCannotBeReadByTheDeletionsIsNotTakenAsGone) {
+    writeHistory(object, EditHistory().edit("").edit("frozen\n", "vfff").edit("two\n", "vbbb"));
+    queue("bbb");
+    ASSERT_EQ(::unlink(historyFile().c_str()), 0);
+    ASSERT_EQ(::symlink((name + ".e").c_str(), historyFile().c_str()), 0);
+    const long kept = ConversionTotals::historiesKept();
+    EXPECT_EQ(removeAll(), "");
+    struct stat status;
+    EXPECT_EQ(::lstat(historyFile().c_str(), &status), 0);
+    EXPECT_TRUE(pathExists(sourceFile()));
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195025");
+    EXPECT_NE(str(ExceptionHandler::instance().at(0).text()).find(std::strerror(ELOOP)), std::string::npos);
+    EXPECT_EQ(ConversionTotals::historiesKept(), kept + 1);
+}
+
 TEST_F(QueuedHistoryTest, AnEditOfAVersionNeitherStoredNorWorkingKeepsBothFiles) {
     writeHistory(object, EditHistory().edit("").edit("frozen\n", "vfff").edit("two\n", "vbbb"));
     queue("bbb");
@@ -323,6 +343,22 @@ TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithAWarningThatNamesIt) {
     EXPECT_FALSE(ExceptionHandler::instance().containsError());
 }
 
+// The reason an unreadable history's warning gives is the program's messages, the one that
+// names the failed step first and the system's reason after it.
+TEST_F(QueuedHistoryTest, TheReasonOfAnUnreadableHistoryGivesTheFailedStepBeforeTheSystemsReason) {
+    writeHistory(object, EditHistory().edit("one\n", "vbbb"));
+    ASSERT_EQ(::unlink(historyFile().c_str()), 0);
+    ASSERT_EQ(::mkdir(historyFile().c_str(), 0755), 0);
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    ASSERT_EQ(joined(pushedSince(0)), "195084");
+    const std::string text = str(ExceptionHandler::instance().at(0).text());
+    const std::string reason =
+        "(Cannot open edit history file \"" + historyFile() + "\": " + std::strerror(EISDIR) + ")";
+    EXPECT_NE(text.find(reason), std::string::npos) << text;
+    EXPECT_TRUE(pathExists(sourceFile()));
+}
+
 // A history file that is no regular file (a FIFO left where the history was) is refused, not
 // waited for; its refusal stays on the stack beside the warning, so that the run ends with it.
 TEST_F(QueuedHistoryTest, AHistoryFileThatIsNoRegularFileLeavesItsRefusalOnTheStack) {
@@ -438,19 +474,34 @@ TEST_F(OldFilesTest, TheFilesOfAFolderGoThroughTheFolderReachedOnce) {
     EXPECT_EQ(testsupport::TempDir::read(outsideY), "outside\n");
 }
 
-// A file whose folder is gone is reported as missing; nothing of that name goes in the folder
-// whose files went just before it.
+// A file whose folder is gone (or is a file by now) is reported as missing, each file of that
+// folder with the reason its reach met; nothing of that name goes in the folder whose files
+// went just before it.
 TEST_F(OldFilesTest, AFileOfAFolderThatIsGoneTouchesNoOtherFolder) {
+    const struct {
+        const char* folder;
+        bool aFileThere;
+        int error;
+    } cases[] = {{"gone", false, ENOENT}, {"plain", true, ENOTDIR}};
     std::filesystem::create_directories(dir.file("a"));
-    const std::string listed = existing("a/y");
-    const std::string sameName = existing("a/x");
-    files.add(pathOf("a/y"));
-    files.add(pathOf("gone/x"));
-    EXPECT_EQ(removeAll(), removing(listed) + removing(dir.file("gone/x")));
-    EXPECT_FALSE(pathExists(listed));
-    EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
-    EXPECT_EQ(joined(pushedSince(0)), "SYSERR 11027");
-    expectNotRemoved(dir.file("gone/x"), ENOENT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        ExceptionHandler::instance().clear();
+        files.clear();
+        if (c.aFileThere) existing(c.folder);
+        const std::string listed = existing("a/y");
+        const std::string sameName = existing("a/x");
+        const std::string folder = dir.file(c.folder);
+        files.add(pathOf("a/y"));
+        files.add(pathOf(std::string(c.folder) + "/x"));
+        files.add(pathOf(std::string(c.folder) + "/z"));
+        EXPECT_EQ(removeAll(), removing(listed) + removing(folder + "/x") + removing(folder + "/z"));
+        EXPECT_FALSE(pathExists(listed));
+        EXPECT_EQ(testsupport::TempDir::read(sameName), "old");
+        ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11027 SYSERR 11027");
+        expectNotRemoved(folder + "/x", c.error);
+        expectNotRemoved(folder + "/z", c.error, 2);
+    }
 }
 
 // The descriptors of this process.

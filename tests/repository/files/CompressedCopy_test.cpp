@@ -238,9 +238,9 @@ TEST_F(CompressedCopyTest, DecompressionFailures) {
         const int before = stack().count();
         EXPECT_EQ(decompressFile(path(c.source), path(c.target)), -1);
         EXPECT_EQ(pushedSince(before), c.expected);
-        const std::string last = textAt(stack().count() - 1);
-        EXPECT_NE(last.find(dir_.file(c.source)), std::string::npos) << last;
-        EXPECT_NE(last.find(dir_.file(c.target)), std::string::npos) << last;
+        // The compressed file first, then the file it was to become.
+        EXPECT_EQ(textAt(stack().count() - 1), "The compressed file '" + dir_.file(c.source) +
+                                                   "' cannot be restored as '" + dir_.file(c.target) + "'.");
     }
 }
 
