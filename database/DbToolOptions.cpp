@@ -165,9 +165,12 @@ int DbToolOptions::promptForPassword() {
     const String& user = database_->userName();
     String prompt = user.isEmpty() ? Message(MESSAGE, kMessagePromptPlain).text()
                                    : (Message(MESSAGE, kMessagePromptForUser) << user).text();
-    String answer = getPassword(prompt);
+    // Only what the prompt itself pushes fails it: a message an earlier step left (a warning)
+    // is no failed prompt.
     ExceptionHandler& stack = ExceptionHandler::instance();
-    if (stack.count() > 0) {
+    const int before = stack.count();
+    String answer = getPassword(prompt);
+    if (stack.count() > before) {
         // Without a terminal the system's error alone does not tell what to do.
         if (::isatty(STDIN_FILENO) == 0) stack.add(ERROR, kMessageNeedsPassword);
         return -1;

@@ -352,6 +352,26 @@ TEST_F(DbToolOptionsTest, ThePromptAsksForTheUsersPasswordOnTheTerminal) {
     EXPECT_EQ(terminal.output(), "Password for user DBA: ****\b \b**\n\n");
 }
 
+// A message an earlier step left on the stack (a warning) is no failed prompt: the password
+// typed is taken, and the message stays.
+TEST_F(DbToolOptionsTest, AMessageLeftOnTheStackBeforeThePromptIsNoFailedPrompt) {
+    handlertest::PseudoTerminal terminal;
+    ASSERT_TRUE(terminal.ok());
+    Database* target = database.get();
+    ASSERT_TRUE(terminal.start([target] {
+        ExceptionHandler& stack = ExceptionHandler::instance();
+        stack.add(WARNING, String("left by an earlier step"));
+        LaterOptions options(*target, String("stratmig repo"));
+        const int parsed = options.parse();
+        const int asked = options.promptUnlessGiven();
+        return std::to_string(parsed) + "|" + std::to_string(asked) + "|" + std::to_string(stack.count()) + "|" +
+               plainOf(*target);
+    }));
+    ASSERT_TRUE(terminal.waitFor("Password for user DBA: "));
+    terminal.type("s3cret\n");
+    EXPECT_EQ(terminal.finish(), "0|0|1|s3cret");
+}
+
 TEST_F(DbToolOptionsTest, WithoutATerminalThePromptFailsTheParse) {
     const int saved = dup(STDIN_FILENO);
     ASSERT_GE(saved, 0);
