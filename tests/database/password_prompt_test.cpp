@@ -1,8 +1,8 @@
 // The terminal password prompt, driven through a pseudo-terminal: stars for typed
 // characters and no echo, the editing keys, Enter, a 0 byte and a full buffer ending the
-// input, Ctrl-C failing it, the terminal's modes put back on every way out; and the failure
-// without a terminal (its own system error, whatever the newline after it met), and a buffer
-// without room.
+// input, Ctrl-C failing it, what was typed before the prompt discarded, the terminal's modes put
+// back on every way out; and the failure without a terminal (its own system error, whatever the
+// newline after it met), and a buffer without room.
 #include "database/PasswordPrompt.h"
 
 #include "base/ExceptionHandler.h"
@@ -133,6 +133,14 @@ TEST_F(PasswordPromptTest, AFullBufferEndsTheInputWithoutEnter) {
 TEST_F(PasswordPromptTest, CtrlCFailsWithASystemErrorAndRestoresTheTerminal) {
     EXPECT_EQ(answerWith("ab\x03" "cd\n"), std::to_string(EINTR) + "S,|");
     EXPECT_EQ(terminal.output(), std::string(kShownPrompt) + "**\n");
+    EXPECT_TRUE(terminal.inLineMode());
+}
+
+// A line typed before the prompt took the terminal (echoed there in clear, as the terminal still
+// was in line mode) is no part of the password: the prompt discards what waits in the input.
+TEST_F(PasswordPromptTest, WhatWasTypedBeforeThePromptTookTheTerminalIsNoPartOfThePassword) {
+    terminal.type("typed-ahead\n");
+    EXPECT_EQ(answerWith("ab\n"), "|ab");
     EXPECT_TRUE(terminal.inLineMode());
 }
 

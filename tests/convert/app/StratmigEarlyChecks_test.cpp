@@ -250,6 +250,11 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         {"an option as a password's value, then too many", {"-P", "-d", db, "acme", repo},
          {tooMany, "-P took '-d' as its value (plain password for DBA user): an option's value is always the word "
                    "after it, even one that begins with '-'."}},
+        // Each option's value is stepped over: an option after another is looked at too.
+        {"an option after another that took an option as its value, then too many",
+         {"-d", db, "-P", "-s", "server", "acme", repo},
+         {tooMany, "-P took '-s' as its value (plain password for DBA user): an option's value is always the word "
+                   "after it, even one that begins with '-'."}},
         {"an option as a value, then no directory", {"-d", "-P", "acme", repo},
          {"ERROR [110012]: The database directory '-P' does not exist.", valueHint}},
         // Of two options that took an option as their value, the first is told.
