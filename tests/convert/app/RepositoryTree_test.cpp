@@ -245,13 +245,24 @@ TEST_F(RepositoryTreeTest, AFolderJudgedAgainIsJudgedAsItIsNow) {
 }
 
 // What is kept does not grow with the folders judged: after 256 accepted folders more, the
-// first is judged again as it is now, while a refusal still stands without a second message.
+// first is judged again as it is now, while a refusal still stands without a second message,
+// one given when an accepted folder was judged again as well.
 TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
     link(outside(), root() + "/moved");
     ASSERT_EQ(check(root() + "/moved"), -1);
     const std::string first = root() + "/objects/first";
     fs::create_directories(first);
     ASSERT_EQ(check(first), 0);
+    // Accepted, then refused when judged again: the refusal stands once the folder has aged out
+    // of the accepted ones, though a folder of the tree is back at its name by then.
+    const std::string refusedAgain = root() + "/objects/again";
+    fs::create_directories(refusedAgain);
+    ASSERT_EQ(check(refusedAgain), 0);
+    fs::remove_all(refusedAgain);
+    link(outside() + "/elsewhere", refusedAgain);
+    ASSERT_EQ(RepositoryTree::checkFolderAgain(String(refusedAgain.c_str())), -1);
+    fs::remove(refusedAgain);
+    fs::create_directories(refusedAgain);
     for (int i = 0; i < 256; ++i) {
         const std::string folder = root() + "/objects/o" + std::to_string(i);
         fs::create_directories(folder);
@@ -266,8 +277,9 @@ TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
     EXPECT_EQ(check(oldestKept), 0) << "256 accepted folders are kept, not 255";
     EXPECT_EQ(check(first), -1);
     EXPECT_EQ(check(root() + "/moved"), -1);
+    EXPECT_EQ(check(refusedAgain), -1);
     EXPECT_EQ(check(root() + "/objects/o255"), 0);
-    EXPECT_EQ(joined(pushedSince(0)), "195080 195080");
+    EXPECT_EQ(joined(pushedSince(0)), "195080 195080 195080");
 }
 
 TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemError) {
