@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -156,8 +157,24 @@ std::string blockDevice() {
     return found;
 }
 
-// A link is judged by what it leads to, whether the open fails (a socket, a device the account
-// may not open) or not: a link that leads nowhere is a missing file, not a refused one.
+// The first of the character device numbers set aside for local use, which no driver serves
+// unless the machine's own does.
+constexpr unsigned kUnservedDeviceMajor = 240;
+
+// A character device node at path that no driver serves, whose open the system refuses (ENXIO
+// or ENODEV), as a device of a hardware that is gone; "" when none can be made (only root may
+// make a device node) or its open does not fail.
+std::string unservedDevice(const std::string& path) {
+    if (::mknod(path.c_str(), S_IFCHR | 0600, makedev(kUnservedDeviceMajor, 0)) != 0) return std::string();
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0 && (errno == ENXIO || errno == ENODEV)) return path;
+    if (descriptor >= 0) ::close(descriptor);
+    ::unlink(path.c_str());
+    return std::string();
+}
+
+// A link is judged by what it leads to, whether the open fails (a socket, a device the system
+// cannot open) or not: a link that leads nowhere is a missing file, not a refused one.
 TEST_F(FileForReadingTest, ALinkIsJudgedByWhatItLeadsTo) {
     FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
     const SpecialFile socket(testsupport::SpecialKind::socket, dir_.file("socket"));
@@ -172,10 +189,11 @@ TEST_F(FileForReadingTest, ALinkIsJudgedByWhatItLeadsTo) {
         {"a link that leads nowhere", dir_.file("nothing"), ENOENT, nullptr},
         {"a link to a socket", socket.path(), EINVAL, "socket"},
         {"a link to a block device", device, EINVAL, "device"},
+        {"a link to a device that no driver serves", unservedDevice(dir_.file("unserved")), EINVAL, "device"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.target.empty()) continue;  // no block device to be seen here
+        if (c.target.empty()) continue;  // no such device to be had here
         stack().clear();
         const std::string link = dir_.file("link");
         ::unlink(link.c_str());

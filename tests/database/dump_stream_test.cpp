@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -523,6 +524,46 @@ TEST_F(DumpStreamTest, MalformedValuesAreUndecodable) {
         EXPECT_EQ(again.readOBID(id), -1) << c.name;
         EXPECT_TRUE(id.isNil()) << c.name;
         EXPECT_EQ(topNumber(), kUndecodable) << c.name;
+    }
+}
+
+// A text or binary of exactly the longest field length is written and read back whole; one a
+// byte longer is not written.
+TEST_F(DumpStreamTest, AFieldOfTheLongestLengthReadsBackWhole) {
+    const std::uint32_t longest = DumpStream::kMaxFieldLength;
+    const std::string text(longest, 't');
+    const Binary bytes(longest, 0xB7);
+    for (const bool binary : {false, true}) {
+        SCOPED_TRACE(binary ? "binary" : "text");
+        ExceptionHandler::instance().clear();
+        const std::string path = temp_.file("longest.tbl");
+        {
+            DumpStream out;
+            out.open(PathName(path.c_str()), std::ios::out);
+            ASSERT_EQ(out.writeString(DumpStream::kHeaderTag), 0);
+            ASSERT_EQ(out.endRecord(), 0);
+            ASSERT_EQ(binary ? out.writeBinary(bytes) : out.writeString(String(text.data(), longest)), 0);
+            ASSERT_EQ(out.endRecord(), 0);
+            out.close();
+            DumpStream longer;
+            longer.open(PathName(temp_.file("longer.tbl").c_str()), std::ios::out);
+            EXPECT_EQ(binary ? longer.writeBinary(Binary(longest + 1, 0xB7))
+                             : longer.writeString(String((text + "t").c_str(), longest + 1)),
+                      -1);
+        }
+        DumpStream in;
+        openAndReadHeader(in, path);
+        if (binary) {
+            Binary read;
+            ASSERT_EQ(in.readBinary(read), 0);
+            EXPECT_TRUE(read == bytes);
+        } else {
+            String read;
+            ASSERT_EQ(in.readString(read), 0);
+            ASSERT_EQ(read.length(), longest);
+            EXPECT_EQ(std::memcmp(read.chars(), text.data(), longest), 0);
+        }
+        EXPECT_EQ(stackSize(), 0);
     }
 }
 

@@ -15,6 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -190,6 +192,24 @@ TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
     });
     EXPECT_EQ(outcome, "-1 SYSERR 11020 0");
     EXPECT_EQ(names(), (std::set<std::string>{"a"}));
+    EXPECT_EQ(read(a), "old a\n");
+}
+
+// A waiting file that cannot be made (a folder at its name, which is not removed) lists
+// nothing, leaves the folder as it was, and is said not to open for writing, under the
+// system's reason.
+TEST_F(WaitingFilesTest, AWaitingFileThatCannotBeMadeIsSaidNotToOpenForWriting) {
+    const PathName a = original("a", "old a\n");
+    const std::string waiting = WaitingFiles::waitingPath(a);
+    ASSERT_EQ(::mkdir(waiting.c_str(), 0755), 0);
+    WaitingFiles files;
+    EXPECT_EQ(files.add(a, "new a\n"), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11018");
+    const std::string reason = str(ExceptionHandler::instance().at(0).text());
+    EXPECT_NE(reason.find(std::strerror(EISDIR)), std::string::npos) << reason;
+    EXPECT_EQ(str(ExceptionHandler::instance().at(1).text()), "The file '" + waiting + "' cannot be opened for writing.");
+    EXPECT_TRUE(files.originals().empty());
+    EXPECT_EQ(names(), (std::set<std::string>{"a", "a.new"}));
     EXPECT_EQ(read(a), "old a\n");
 }
 
