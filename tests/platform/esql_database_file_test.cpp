@@ -6,8 +6,9 @@
 // cannot be looked at, a link at the database's name, a building name that is no regular file or
 // is too long, a page size SQLite does not take; the real path a database file is reached at;
 // what a failed sync and another dbinit at the building name leave; that a leftover gone before
-// its open frees the name; that a new building file another holds locked is not waited for;
-// and what an erasure refuses and says of a companion it cannot remove.
+// its open frees the name, and that one removed goes with its companions; that a new building
+// file another holds locked is not waited for; and what an erasure refuses and says of a
+// companion it cannot remove.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -292,6 +293,24 @@ TEST_P(DatabaseFileRouteTest, ABuildingFileAnotherHoldsLockedIsNotWaitedFor) {
         << "status " << status << " (1: another outcome; ended by SIGALRM: the lock waited)";
     EXPECT_EQ(inodeOf(database), 0u);
     EXPECT_NE(inodeOf(building), 0u) << "the file the other holds was removed";
+}
+
+// A building file a killed dbinit left goes with its companions before a new one is made: a
+// creation that then fails (another dbinit takes the building name before the lock) leaves none
+// of them in the folder.
+TEST_P(DatabaseFileRouteTest, ALeftoverGoesWithItsCompanionsThoughTheCreationThenFails) {
+    const std::string building = database + ".dbinit";
+    const char* const companions[] = {"-wal", "-shm", "-journal"};
+    std::ofstream(building) << "left by a dbinit that was killed\n";
+    for (const char* suffix : companions) std::ofstream(building + suffix) << "left beside it\n";
+    otherDbinit().bytes = "another dbinit's file\n";
+    esql::setBeforeBuildingLockedForTests(&anotherTakesTheBuildingName);
+    std::string error;
+    EXPECT_FALSE(create(error));
+    ASSERT_GE(otherDbinit().locked, 0) << "the seam was not reached";
+    EXPECT_EQ(error, "another dbinit is creating this database (it holds '" + building + "')");
+    EXPECT_EQ(testsupport::TempDir::read(building), otherDbinit().bytes);
+    for (const char* suffix : companions) EXPECT_EQ(inodeOf(building + suffix), 0u) << suffix;
 }
 
 // A path whose last name is no file's (empty, "." or "..") names a folder: it is refused as one,
