@@ -6,7 +6,9 @@
 // cannot be looked at, a link at the database's name, a building name that is no regular file or
 // is too long, a page size SQLite does not take; the real path a database file is reached at;
 // what a failed sync and another dbinit at the building name leave; that a leftover gone before
-// its open frees the name; and what an erasure refuses and says of a companion it cannot remove.
+// its open frees the name, and that one removed goes with its companions; that a new building
+// file another holds locked is not waited for; and what an erasure refuses and says of a
+// companion it cannot remove.
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -110,6 +112,18 @@ bool& leftoverRemoved() {
 void theLeftoverGoes(const std::string& building) {
     if (leftoverRemoved()) return;
     leftoverRemoved() = ::unlink(building.c_str()) == 0;
+}
+
+// Another that took this dbinit's new, unlocked file for a leftover and holds it locked, at the
+// moment this one comes to lock it (once).
+void anotherHoldsTheNewBuildingFile(const std::string& building) {
+    OtherDbinit& other = otherDbinit();
+    if (other.locked >= 0) return;
+    other.locked = ::open(building.c_str(), O_RDONLY | O_CLOEXEC);
+    if (other.locked >= 0 && ::flock(other.locked, LOCK_EX | LOCK_NB) != 0) {
+        ::close(other.locked);
+        other.locked = -1;
+    }
 }
 
 // Another's link at the file an erasure examines, to the database "other.db" beside it, put
@@ -253,6 +267,50 @@ TEST_P(DatabaseFileRouteTest, ABuildingNameTakenByAnotherBeforeTheLockIsLeftToIt
     EXPECT_EQ(error, "another dbinit is creating this database (it holds '" + database + ".dbinit')");
     EXPECT_EQ(testsupport::TempDir::read(database + ".dbinit"), otherDbinit().bytes);
     EXPECT_EQ(inodeOf(database), 0u);
+}
+
+// A new building file that another holds locked when this dbinit comes to lock it is not waited
+// for: the creation fails at once as for a creation at work, and leaves the file to the other.
+// The creation runs in a child process that an alarm ends should the lock wait.
+TEST_P(DatabaseFileRouteTest, ABuildingFileAnotherHoldsLockedIsNotWaitedFor) {
+    constexpr unsigned kAlarmSeconds = 20;
+    const std::string building = database + ".dbinit";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::alarm(kAlarmSeconds);
+        esql::setBeforeBuildingLockedForTests(&anotherHoldsTheNewBuildingFile);
+        std::string error;
+        const bool created = create(error);
+        const bool held = otherDbinit().locked >= 0;
+        ::_exit(!created && held && error == "another dbinit is creating this database (it holds '" + building + "')"
+                    ? 0
+                    : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << status << " (1: another outcome; ended by SIGALRM: the lock waited)";
+    EXPECT_EQ(inodeOf(database), 0u);
+    EXPECT_NE(inodeOf(building), 0u) << "the file the other holds was removed";
+}
+
+// A building file a killed dbinit left goes with its companions before a new one is made: a
+// creation that then fails (another dbinit takes the building name before the lock) leaves none
+// of them in the folder.
+TEST_P(DatabaseFileRouteTest, ALeftoverGoesWithItsCompanionsThoughTheCreationThenFails) {
+    const std::string building = database + ".dbinit";
+    const char* const companions[] = {"-wal", "-shm", "-journal"};
+    std::ofstream(building) << "left by a dbinit that was killed\n";
+    for (const char* suffix : companions) std::ofstream(building + suffix) << "left beside it\n";
+    otherDbinit().bytes = "another dbinit's file\n";
+    esql::setBeforeBuildingLockedForTests(&anotherTakesTheBuildingName);
+    std::string error;
+    EXPECT_FALSE(create(error));
+    ASSERT_GE(otherDbinit().locked, 0) << "the seam was not reached";
+    EXPECT_EQ(error, "another dbinit is creating this database (it holds '" + building + "')");
+    EXPECT_EQ(testsupport::TempDir::read(building), otherDbinit().bytes);
+    for (const char* suffix : companions) EXPECT_EQ(inodeOf(building + suffix), 0u) << suffix;
 }
 
 // A path whose last name is no file's (empty, "." or "..") names a folder: it is refused as one,

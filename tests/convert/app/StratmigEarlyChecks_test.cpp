@@ -86,6 +86,10 @@ protected:
         for (const char* companion : {"wal.db-wal", "shm.db-shm", "journal.db-journal"}) {
             dir.write(std::string("databases/") + companion, "left by a database that is gone");
         }
+        // A database a killed program left as it had it open: its log and the log's index beside it.
+        for (const char* file : {"killed.db", "killed.db-wal", "killed.db-shm"}) {
+            dir.write(std::string("databases/") + file, "left by a program that was killed");
+        }
     }
 
     std::string databases() const { return dir.file("databases"); }
@@ -179,6 +183,9 @@ TEST_F(StratmigEarlyChecksTest, EachMistakeEndsTheRunBeforeThePasswordIsAsked) {
         {"a -shm file left", {"-d", db, "shm", repo}, {leftBeside(db + "/shm.db-shm", db + "/shm.db")}},
         {"a -journal file left", {"-d", db, "journal", repo},
          {leftBeside(db + "/journal.db-journal", db + "/journal.db")}},
+        // Beside a database that is there, its log is the database's: the database is told, to be
+        // erased with its files, never its log to be removed.
+        {"an existing database with its -wal and -shm", {"-d", db, "killed", repo}, {exists(db + "/killed.db")}},
         {"no broker", {"-d", db, "acme", repo},
          {"ERROR [120096]: No broker answers on localhost, port " + std::to_string(port) +
               ": start the tool family's servers, or run the program through scripts/with-services.sh.",
