@@ -73,13 +73,24 @@ public:
     const std::string& path() const { return path_; }
 
 private:
+    // Bound through a descriptor of its folder ("/proc/self/fd/<n>/<name>"), so that a path
+    // longer than a socket's address holds, deep in the temporary folders, is bound all the same.
     bool bindSocket() {
+        const std::size_t slash = path_.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path_.substr(0, slash);
+        const int folderDescriptor = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folderDescriptor < 0) return false;
+        const std::string through = "/proc/self/fd/" + std::to_string(folderDescriptor) + "/" + path_.substr(slash + 1);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
-        if (path_.size() >= sizeof address.sun_path) return false;
-        std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-        socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        return socket_ >= 0 && ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        bool bound = false;
+        if (through.size() < sizeof address.sun_path) {
+            std::memcpy(address.sun_path, through.c_str(), through.size() + 1);
+            socket_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            bound = socket_ >= 0 && ::bind(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        }
+        ::close(folderDescriptor);
+        return bound;
     }
 
     SpecialKind kind_;
