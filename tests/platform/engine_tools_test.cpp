@@ -252,7 +252,8 @@ TEST_F(EngineToolsTest, DbinitMakesThePageSizeGiven) {
 }
 
 // The initial password's setting: the exact name first, else the name in upper case; a trailing
-// mode (";RW", ";RO", ";PW", ";PO") is no part of the value, anything else is.
+// mode (";RW", ";RO", ";PW", ";PO") is no part of the value, anything else is; a value that is
+// the mode alone is the empty password (an empty setting as the run passes it).
 TEST_F(EngineToolsTest, DbinitReadsTheInitialPasswordsSettingByEitherNameWithoutItsMode) {
     const struct {
         std::vector<std::string> settings;
@@ -264,6 +265,7 @@ TEST_F(EngineToolsTest, DbinitReadsTheInitialPasswordsSettingByEitherNameWithout
         {{"ZQ_dbinitialpassword=Kept-4;XY"}, "Kept-4;XY"},
         {{"ZQ_dbinitialpassword=Once-5;PO;PO"}, "Once-5;PO"},
         {{"ZQ_dbinitialpassword="}, ""},
+        {{"ZQ_dbinitialpassword=;RW"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings.front());
