@@ -61,6 +61,7 @@ struct Tree {
     uid_t owner = 0;                         // the repository directory's owner, once opened
     bool givesOwner = false;                 // the run's account is not that owner
     bool ownerRefused = false;               // the system refused an owner: said once, not tried again
+    RepositoryTree::FileSystemSync sync = &::syncfs;  // how a file system is put on disk
 };
 
 Tree& tree() {
@@ -612,7 +613,7 @@ int RepositoryTree::syncWritten() {
     if (openRoot() != 0) return -1;
     int result = 0;
     for (const auto& entry : state.fileSystems) {
-        if (::syncfs(entry.second.descriptor) == 0) continue;
+        if (state.sync(entry.second.descriptor) == 0) continue;
         result = failedWithSystemError(kNotSynced, entry.second.folder);
     }
     return result;
@@ -640,3 +641,5 @@ std::string RepositoryTree::accountName(uid_t id) {
 }
 
 void RepositoryTree::setBeneathCallMissingForTests() { tree().beneathCallMissing = true; }
+
+void RepositoryTree::setFileSystemSyncForTests(FileSystemSync sync) { tree().sync = sync; }

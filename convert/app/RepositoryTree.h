@@ -104,4 +104,8 @@ public:
     // For tests: the tree then acts as on a kernel without openat2, every folder reached by the
     // tree's own walk, until reset.
     static void setBeneathCallMissingForTests();
+    // For tests: each file system is put on disk by sync (as syncfs: 0, or -1 with errno) instead
+    // of syncfs, until reset.
+    using FileSystemSync = int (*)(int descriptor);
+    static void setFileSystemSyncForTests(FileSystemSync sync);
 };

@@ -852,6 +852,34 @@ TEST_F(TreeDoorTest, AnOwnerThatCannotBeGivenIsToldToTheGuard) {
     EXPECT_EQ(outcome, "kept, the guard told of each");
 }
 
+// A guard that gives owners and, the first time it is asked whether it does, moves the folder
+// at from to to.
+class FolderMovingGuard : public OwnerGivingGuard {
+public:
+    FolderMovingGuard(std::string from, std::string to) : from_(std::move(from)), to_(std::move(to)) {}
+    bool givesOwner() const override {
+        if (!from_.empty()) fs::rename(std::exchange(from_, std::string()), to_);
+        return true;
+    }
+
+private:
+    mutable std::string from_;
+    std::string to_;
+};
+
+// By path, the folder whose owner a new file gets is looked at after the file is made: moved
+// away by then (here by the guard, as it is asked whether owners are given), it cannot be, and
+// the guard is told; the file stays the run's.
+TEST_F(TreeDoorTest, AnOwnerWhoseSourceCannotBeLookedAtIsToldToTheGuard) {
+    const FolderMovingGuard moving(dir.file("tree"), dir.file("tree.moved"));
+    const TreeDoor::Made made = tree(false, &moving).entry("file").make(0644);
+    ASSERT_GE(made.descriptor, 0);
+    ::close(made.descriptor);
+    EXPECT_TRUE(fs::is_regular_file(dir.file("tree.moved/file")));
+    EXPECT_EQ(moving.notGiven, std::vector<std::string>{"file"});
+    EXPECT_EQ(pushed(), std::vector<std::string>{});
+}
+
 }  // namespace
 
 }  // namespace tree_door_test

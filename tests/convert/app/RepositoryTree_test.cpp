@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 
@@ -280,6 +281,21 @@ TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
     EXPECT_EQ(check(refusedAgain), -1);
     EXPECT_EQ(check(root() + "/objects/o255"), 0);
     EXPECT_EQ(joined(pushedSince(0)), "195080 195080 195080");
+    // A folder accepted again while it is kept takes no second place among the 256: it is still
+    // kept once 255 others were accepted after it, a link that leads out at its name by then.
+    const std::string acceptedTwice = root() + "/objects/twice";
+    fs::create_directories(acceptedTwice);
+    ASSERT_EQ(check(acceptedTwice), 0);
+    ASSERT_EQ(RepositoryTree::checkFolderAgain(String(acceptedTwice.c_str())), 0);
+    for (int i = 0; i < 255; ++i) {
+        const std::string folder = root() + "/objects/p" + std::to_string(i);
+        fs::create_directories(folder);
+        ASSERT_EQ(check(folder), 0) << folder;
+    }
+    fs::remove_all(acceptedTwice);
+    link(outside() + "/elsewhere", acceptedTwice);
+    EXPECT_EQ(check(acceptedTwice), 0) << "a folder accepted twice was kept as two of the 256";
+    EXPECT_EQ(joined(pushedSince(0)), "195080 195080 195080");
 }
 
 TEST_F(RepositoryTreeTest, AFolderThatCannotBeResolvedIsRefusedWithTheSystemError) {
@@ -419,6 +435,45 @@ TEST_F(RepositoryTreeTest, TheFileSystemsWrittenToAreSynced) {
     RepositoryTree::setRoot(String(root().c_str()));
     EXPECT_EQ(RepositoryTree::syncWritten(), 0);
     EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The descriptors the seam below was asked to put on disk; each fails with EIO.
+std::vector<int>& syncsAsked() {
+    static std::vector<int> asked;
+    return asked;
+}
+
+int failingSync(int descriptor) {
+    syncsAsked().push_back(descriptor);
+    errno = EIO;
+    return -1;
+}
+
+// A file system that cannot be synced does not keep the others from being synced, and each
+// one that fails is named. Without a repository directory, folders on two file systems are
+// reached: the test's own and /proc.
+TEST_F(RepositoryTreeTest, EveryFileSystemIsSyncedThoughAnotherFailed) {
+    RepositoryTree::reset();
+    struct stat ours;
+    struct stat other;
+    ASSERT_EQ(::stat(root().c_str(), &ours), 0);
+    ASSERT_EQ(::stat("/proc", &other), 0);
+    ASSERT_NE(ours.st_dev, other.st_dev);
+    for (const std::string& folder : {root(), std::string("/proc")}) {
+        TreeFolder reached;
+        ASSERT_EQ(RepositoryTree::reach(String(folder.c_str()), reached), RepositoryTree::Reach::kReached) << folder;
+    }
+    syncsAsked().clear();
+    RepositoryTree::setFileSystemSyncForTests(&failingSync);
+    EXPECT_EQ(RepositoryTree::syncWritten(), -1);
+    EXPECT_EQ(syncsAsked().size(), 2u);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195082 SYSERR 195082");
+    std::string texts;
+    for (int i = 0; i < ExceptionHandler::instance().count(); ++i) texts += str(ExceptionHandler::instance().at(i).text()) + "\n";
+    for (const std::string& folder : {root(), std::string("/proc")}) {
+        EXPECT_NE(texts.find("the file system of '" + folder + "'"), std::string::npos) << texts;
+    }
+    EXPECT_NE(texts.find(std::strerror(EIO)), std::string::npos) << texts;
 }
 
 TEST_F(RepositoryTreeTest, ARepositoryDirectoryThatCannotBeResolvedFailsTheChecksAndTheSync) {
