@@ -327,6 +327,40 @@ TEST_F(FileConverterTest, AVersionStoredWithOtherBytesIsStoredFromTheWholeEditHi
     EXPECT_EQ(counted(), "1 stored, 0 taken up");
 }
 
+// An earlier store whose map cannot be read holds nothing to take up: the store into it then
+// fails with the map's refusal, said once (the look into that map keeps none of its messages).
+TEST_F(FileConverterTest, AnEarlierStoreWhoseMapCannotBeReadFailsTheStoreWithTheMapsRefusalOnce) {
+    const struct {
+        const char* what;
+        const char* mapLine;  // appended to the map; null: the map removed
+        int refusal;
+    } cases[] = {
+        {"an empty line in the map", "\n", 117008},
+        {"no map", nullptr, 117006},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const File file(new FileD(3));
+        historyWith(file.objectId(), "text\n");
+        writeCrLfHistory(historyDir(), file.objectId(), version, "text\n");
+        const std::string map = historyDir() + "/" + nameOf(file.objectId()) + "/map";
+        if (c.mapLine == nullptr) {
+            ASSERT_EQ(::unlink(map.c_str()), 0);
+        } else {
+            std::ofstream(map, std::ios::app) << c.mapLine;
+        }
+        EXPECT_EQ(convert(file.objectId()), -1);
+        const ExceptionHandler& errors = ExceptionHandler::instance();
+        int said = 0;
+        for (int at = 0; at < errors.count(); ++at) said += errors.at(at).number() == c.refusal ? 1 : 0;
+        EXPECT_EQ(said, 1) << joined(pushedSince(0));
+        EXPECT_TRUE(errors.contains(117003)) << joined(pushedSince(0));
+        EXPECT_TRUE(queued().empty());
+        EXPECT_EQ(counted(), "0 stored, 0 taken up");
+        ExceptionHandler::instance().clear();
+    }
+}
+
 // Bytes of the same length are no proof of the same version: an earlier store that differs
 // from the edit history's version only in its bytes is stored again from the history.
 TEST_F(FileConverterTest, AVersionStoredWithOtherBytesOfTheSameLengthIsStoredAgain) {

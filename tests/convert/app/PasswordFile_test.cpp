@@ -424,7 +424,9 @@ bool drained(int fd) {
 
 // A line that comes in pieces, each taken by a read of its own (a helper writes the next once
 // the pipe is drained), is put together in its order; the bytes read are bounded by what is left
-// of the buffer, so that a long line in pieces is refused as too long, not written past it.
+// of the buffer, so that a long line in pieces is refused as too long, not written past it. The
+// line end is seen in whichever piece brings it: what the writer sends once that piece was read
+// stays in the pipe, unread.
 TEST_F(PasswordFileTest, ALineThatComesInPiecesIsPutTogether) {
     const std::string longest(PasswordFile::kLongest, 'x');
     const struct {
@@ -432,11 +434,13 @@ TEST_F(PasswordFileTest, ALineThatComesInPiecesIsPutTogether) {
         std::vector<std::string> pieces;
         std::string password;  // or the number refused
         int number;
+        std::string after;  // written once the line's last piece was read
     } cases[] = {
-        {"two pieces", {"sec", "ret\n"}, "secret", 0},
-        {"three pieces, the CR before the LF's", {"s", "ecret\r", "\n"}, "secret", 0},
-        {"a long line in two pieces", {std::string(100, 'x'), std::string(100, 'x') + "\n"}, "", 195132},
-        {"the longest line, its line end apart", {longest, "\r\n"}, longest, 0},
+        {"two pieces", {"sec", "ret\n"}, "secret", 0, ""},
+        {"three pieces, the CR before the LF's", {"s", "ecret\r", "\n"}, "secret", 0, ""},
+        {"a long line in two pieces", {std::string(100, 'x'), std::string(100, 'x') + "\n"}, "", 195132, ""},
+        {"the longest line, its line end apart", {longest, "\r\n"}, longest, 0, ""},
+        {"the line end in the second piece, more input after it", {"sec", "ret\n"}, "secret", 0, "more\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -453,14 +457,23 @@ TEST_F(PasswordFileTest, ALineThatComesInPiecesIsPutTogether) {
                 const std::string& piece = c.pieces[i];
                 if (::write(ends[1], piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) helper = "no write";
             }
+            if (!c.after.empty() && !drained(ends[0])) helper = "the last piece was never read";
+            if (::write(ends[1], c.after.data(), c.after.size()) != static_cast<ssize_t>(c.after.size())) helper = "no write";
             ::close(ends[1]);
         });
         std::string password = "left over";
         const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
         writer.join();
+        int unread = -1;
+        const bool counted = ::ioctl(ends[0], FIONREAD, &unread) == 0;
         ::dup2(keptInput, STDIN_FILENO);
         for (const int fd : {keptInput, ends[0]}) ::close(fd);
         EXPECT_EQ(helper, "written");
+        EXPECT_TRUE(counted);
+        // (A line refused as too long leaves what did not fit.)
+        if (c.number == 0) {
+            EXPECT_EQ(unread, static_cast<int>(c.after.size()));
+        }
         EXPECT_EQ(read, c.number == 0 ? 0 : -1);
         EXPECT_EQ(password, c.password);
         EXPECT_EQ(numbers(), c.number == 0 ? std::vector<int>() : std::vector<int>{c.number});

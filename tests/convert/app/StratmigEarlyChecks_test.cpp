@@ -249,6 +249,9 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
           "repositoryDir is missing: 'acme' is the only name given, and it was taken as databaseName."}},
         {"an option after the names", {"acme", repo, "-d", db},
          {tooMany, "Options go before databaseName and repositoryDir: '-d' comes after them."}},
+        // The parser takes no option once a name came: one between the names is among them too.
+        {"an option between the names", {"-d", db, "acme", "-s", "server", repo},
+         {tooMany, "Options go before databaseName and repositoryDir: '-s' comes after them."}},
         {"a word too many", {"-d", db, "acme", "my", repo},
          {tooMany, "'" + repo + "' is a word too many: the command takes two names, databaseName and repositoryDir "
                                 "(quote a name that holds blanks)."}},

@@ -139,6 +139,8 @@ TEST_F(StratmigTest, ASecondRunOnTheRepositoryEndsAtOnceAndTheFirstConverts) {
               std::string::npos)
         << second.errors;
     EXPECT_FALSE(hasLine(second.errors, "Converting projects ...")) << second.errors;
+    // The repository is being converted, by the first run: the second does not say it was not.
+    EXPECT_FALSE(hasLine(second.output, "Repository not converted.")) << second.output;
     EXPECT_TRUE(removedFiles(second.errors).empty()) << second.errors;
     EXPECT_FALSE(fs::exists(databaseFile("second")));
 

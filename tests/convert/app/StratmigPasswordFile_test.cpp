@@ -326,6 +326,8 @@ TEST_F(StratmigPasswordFileTest, TheORBsSavedArgumentsHideThePasswordsToo) {
         // The parser reads no option after the names: the command line is refused, and the
         // passwords given there are hidden all the same.
         {"password options after the names", {"saved", dir.file("missing")}, {"-P", late, "-p", lateCrypted}},
+        // After "--" every word is a name, "-P" too: the word after it is no password and stays.
+        {"a name \"-P\" after the end of the options", {"--", "saved", "-P", dir.file("missing")}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
