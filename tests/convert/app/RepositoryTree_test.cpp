@@ -70,6 +70,17 @@ protected:
         return errors.count() == 0 ? "" : str(errors.at(errors.count() - 1).text());
     }
     static void link(const std::string& target, const std::string& at) { fs::create_symlink(target, at); }
+    // Reaches "<repository>/proj" into proj and makes the file "new" there: "" once it is made,
+    // else what failed (for a child's answer).
+    static std::string makeNewInProject(const std::string& repository, TreeFolder& proj) {
+        if (RepositoryTree::reach(String((repository + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
+            return "not reached";
+        }
+        const TreeDoor::Made made = proj.entry("new").make(0644);
+        if (made.descriptor < 0) return "not made";
+        ::close(made.descriptor);
+        return "";
+    }
 
     testsupport::TempDir dir;
 };
@@ -1107,12 +1118,8 @@ TEST_F(RepositoryTreeTest, TheOwnerNotGivenIsToldOfTheAccountTheRunActsAs) {
             if (::setegid(gid) != 0 || ::seteuid(uid) != 0) return std::string("not nobody");
             RepositoryTree::setRoot(String(given.c_str()));
             TreeFolder proj;
-            if (RepositoryTree::reach(String((given + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
-                return std::string("not reached");
-            }
-            const TreeDoor::Made made = proj.entry("new").make(0644);
-            if (made.descriptor < 0) return std::string("not made");
-            ::close(made.descriptor);
+            const std::string failed = makeNewInProject(given, proj);
+            if (!failed.empty()) return failed;
             return printed.str() + "pushed: " + joined(pushedSince(0));
         });
         Message warning(WARNING, 195147);
@@ -1136,12 +1143,8 @@ TEST_F(RepositoryTreeTest, WhatIsMadeGetsTheTreesOwnerWhenOnlyTheRealAccountIsTh
         if (::setresuid(kTreeOwner, 0, 0) != 0) return std::string("not apart");
         RepositoryTree::setRoot(String(root.c_str()));
         TreeFolder proj;
-        if (RepositoryTree::reach(String((root + "/proj").c_str()), proj) != RepositoryTree::Reach::kReached) {
-            return std::string("not reached");
-        }
-        const TreeDoor::Made made = proj.entry("new").make(0644);
-        if (made.descriptor < 0) return std::string("not made");
-        ::close(made.descriptor);
+        const std::string failed = makeNewInProject(root, proj);
+        if (!failed.empty()) return failed;
         if (proj.entry("sub").makeDirectory() != 0) return std::string("no folder made");
         std::string owners;
         for (const char* entry : {"new", "sub"}) {
