@@ -256,6 +256,15 @@ TEST_F(RepositoryTreeTest, AFolderJudgedAgainIsJudgedAsItIsNow) {
     EXPECT_EQ(joined(pushedSince(0)), "195080");
 }
 
+// Makes count folders "<root>/objects/<prefix><i>" and has each accepted, in turn.
+void acceptNewFolders(const std::string& root, const std::string& prefix, int count) {
+    for (int i = 0; i < count; ++i) {
+        const std::string folder = root + "/objects/" + prefix + std::to_string(i);
+        fs::create_directories(folder);
+        ASSERT_EQ(RepositoryTree::checkFolder(String(folder.c_str())), 0) << folder;
+    }
+}
+
 // What is kept does not grow with the folders judged: after 256 accepted folders more, the
 // first is judged again as it is now, while a refusal still stands without a second message,
 // one given when an accepted folder was judged again as well.
@@ -275,11 +284,7 @@ TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
     ASSERT_EQ(RepositoryTree::checkFolderAgain(String(refusedAgain.c_str())), -1);
     fs::remove(refusedAgain);
     fs::create_directories(refusedAgain);
-    for (int i = 0; i < 256; ++i) {
-        const std::string folder = root() + "/objects/o" + std::to_string(i);
-        fs::create_directories(folder);
-        ASSERT_EQ(check(folder), 0) << folder;
-    }
+    ASSERT_NO_FATAL_FAILURE(acceptNewFolders(root(), "o", 256));
     fs::remove_all(first);
     link(outside() + "/elsewhere", first);
     // The oldest of the 256 kept still stands on its verdict, swapped or not.
@@ -298,11 +303,7 @@ TEST_F(RepositoryTreeTest, OnlyTheFoldersAcceptedLastAreKept) {
     fs::create_directories(acceptedTwice);
     ASSERT_EQ(check(acceptedTwice), 0);
     ASSERT_EQ(RepositoryTree::checkFolderAgain(String(acceptedTwice.c_str())), 0);
-    for (int i = 0; i < 255; ++i) {
-        const std::string folder = root() + "/objects/p" + std::to_string(i);
-        fs::create_directories(folder);
-        ASSERT_EQ(check(folder), 0) << folder;
-    }
+    ASSERT_NO_FATAL_FAILURE(acceptNewFolders(root(), "p", 255));
     fs::remove_all(acceptedTwice);
     link(outside() + "/elsewhere", acceptedTwice);
     EXPECT_EQ(check(acceptedTwice), 0) << "a folder accepted twice was kept as two of the 256";

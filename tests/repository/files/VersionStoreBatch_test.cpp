@@ -231,18 +231,6 @@ TEST_F(VersionStoreBatchTest, AMapNotWrittenInPlaceIsLeftEmpty) {
     EXPECT_EQ(read("base/batch/map"), "0\n");
 }
 
-// Where the seam below puts a link to, in place of the history folder just made.
-std::string& linkTarget() {
-    static std::string target;
-    return target;
-}
-
-void swapTheNewFolderForALink(const TreeDoor& door) {
-    const std::string at(door.path().fullName());
-    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
-    ASSERT_EQ(::symlink(linkTarget().c_str(), at.c_str()), 0);
-}
-
 // A history that cannot be made is named, with the folder it was to be made in, after the cause:
 // a folder that is missing, the new folder swapped for a link once made (nothing is written
 // where the link leads), a map that cannot be written (the new folder goes again).
@@ -265,13 +253,13 @@ TEST_F(VersionStoreBatchTest, AHistoryThatCannotBeMadeIsNamedWithItsFolder) {
     {
         SCOPED_TRACE("folder swapped for a link");
         ASSERT_EQ(mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
-        linkTarget() = dir_.file("elsewhere");
+        newFolderLinkTarget() = dir_.file("elsewhere");
         // Doors that give owners: the moment before a new folder's owner is given lies between
         // its making and its entry.
         const OwnerGivingGuard giving;
         const TreeFolder base =
             TreeFolder::adopt(::open(dir_.file("base").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC), base_, &giving);
-        TreeDoor::setBeforeOwnerGiven(&swapTheNewFolderForALink);
+        TreeDoor::setBeforeOwnerGiven(&putALinkInPlaceOfTheNewFolder);
         TreeFolder history;
         const int stored = storeVersionsInNewHistory(base, "h", versions, history);
         TreeDoor::setBeforeOwnerGiven(nullptr);

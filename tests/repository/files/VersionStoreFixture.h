@@ -138,8 +138,6 @@ private:
     mode_t previous_;
 };
 
-// A fresh error stack and a temporary directory per test, with the catalogue texts of the
-// store's modules loaded before any child process runs.
 // A guard whose doors give what they make the owner of what it replaces (or of its folder), as
 // a root run's in another account's tree; it refuses links silently.
 class OwnerGivingGuard : public TreeGuard {
@@ -148,6 +146,22 @@ public:
     bool givesOwner() const override { return true; }
 };
 
+// Where putALinkInPlaceOfTheNewFolder puts a link to.
+inline std::string& newFolderLinkTarget() {
+    static std::string target;
+    return target;
+}
+
+// A seam for TreeDoor::setBeforeOwnerGiven: the folder just made is moved aside
+// ("<name>.aside") and a link to newFolderLinkTarget() takes its name.
+inline void putALinkInPlaceOfTheNewFolder(const TreeDoor& door) {
+    const std::string at(door.path().fullName());
+    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
+    ASSERT_EQ(::symlink(newFolderLinkTarget().c_str(), at.c_str()), 0);
+}
+
+// A fresh error stack and a temporary directory per test, with the catalogue texts of the
+// store's modules loaded before any child process runs.
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -80,23 +80,11 @@ TEST_F(VersionStoreTest, CreateHistoryOverAnExistingDirectoryFails) {
     EXPECT_TRUE(listing(history()).empty());
 }
 
-// Where the seam below puts a link to, in place of the folder just made.
-std::string& swapTarget() {
-    static std::string target;
-    return target;
-}
-
-void putALinkInPlaceOfTheNewFolder(const TreeDoor& door) {
-    const std::string at(door.path().fullName());
-    ASSERT_EQ(::rename(at.c_str(), (at + ".aside").c_str()), 0);
-    ASSERT_EQ(::symlink(swapTarget().c_str(), at.c_str()), 0);
-}
-
 // The history folder swapped for a link just after it was made: the history is refused, named,
 // and nothing is written where the link leads.
 TEST_F(VersionStoreTest, AHistoryFolderSwappedForALinkOnceMadeTakesNoMap) {
     ASSERT_EQ(mkdir(dir_.file("elsewhere").c_str(), 0755), 0);
-    swapTarget() = dir_.file("elsewhere");
+    newFolderLinkTarget() = dir_.file("elsewhere");
     // Doors that give owners: the moment before a new folder's owner is given lies between its
     // making and its entry.
     const OwnerGivingGuard giving;
