@@ -4,8 +4,8 @@
 # test (each test folder's program whole and shuffled), then fuzzes each fuzz target briefly
 # (STRATMIG_FUZZ_SECONDS, 10 by default). The build makes a compiler warning an error. The tests
 # and the fuzz runs have an empty home directory (HOME) and an empty directory of temporary
-# files (TMPDIR) of their own, and fail the script when they leave anything in either. The last lines are CTest's summary of the tests and that of the fuzz
-# runs.
+# files (TMPDIR) of their own, and fail the script when they leave anything in either. The
+# last lines are CTest's summary of the tests and that of the fuzz runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -31,14 +31,16 @@ HOME=$test_home TMPDIR=$test_tmp ctest --test-dir "$build" --output-on-failure -
   tee "$build/ctest.log"
 fuzz_build=$build
 HOME=$test_home TMPDIR=$test_tmp ctest --test-dir "$build" --output-on-failure -j "$(nproc)" -L '^fuzzing$' | tee "$build/fuzz-ctest.log"
-for kept in "$test_home:home directory" "$test_tmp:directory of temporary files"; do
-  dir=${kept%%:*}
-  if [ -n "$(ls -A "$dir")" ]; then
-    echo "The tests left files in their ${kept#*:} $dir:" >&2
-    find "$dir" >&2
+# Fails the script when the tests left anything in the directory $1, their $2.
+expect_empty() {
+  if [ -n "$(ls -A "$1")" ]; then
+    echo "The tests left files in their $2 $1:" >&2
+    find "$1" >&2
     exit 1
   fi
-done
+}
+expect_empty "$test_home" "home directory"
+expect_empty "$test_tmp" "directory of temporary files"
 rmdir "$test_home" "$test_tmp"
 # The fuzz runs' output came after the tests' summary: both summaries again, at the end.
 summary() { grep -E '^[0-9]+% tests passed|^Total Test time' "$1"; }
