@@ -191,8 +191,10 @@ int DbToolOptions::confirmNewPassword(const String& answer) {
         stack.add(ERROR, kMessageEmptyPassword);
         return -1;
     }
+    // As for the first prompt: only what this one pushes fails it.
+    const int before = stack.count();
     const String again = getPassword((Message(MESSAGE, kMessagePromptAgain) << database_->userName()).text());
-    if (stack.count() > 0) return -1;
+    if (stack.count() > before) return -1;
     if (again != answer) {
         stack.add(ERROR, kMessagePasswordsDiffer);
         return -1;

@@ -353,23 +353,32 @@ TEST_F(DbToolOptionsTest, ThePromptAsksForTheUsersPasswordOnTheTerminal) {
 }
 
 // A message an earlier step left on the stack (a warning) is no failed prompt: the password
-// typed is taken, and the message stays.
+// typed is taken, and the message stays; for a new database, whose password is asked a second
+// time, the second prompt too.
 TEST_F(DbToolOptionsTest, AMessageLeftOnTheStackBeforeThePromptIsNoFailedPrompt) {
-    handlertest::PseudoTerminal terminal;
-    ASSERT_TRUE(terminal.ok());
-    Database* target = database.get();
-    ASSERT_TRUE(terminal.start([target] {
-        ExceptionHandler& stack = ExceptionHandler::instance();
-        stack.add(WARNING, String("left by an earlier step"));
-        LaterOptions options(*target, String("stratmig repo"));
-        const int parsed = options.parse();
-        const int asked = options.promptUnlessGiven();
-        return std::to_string(parsed) + "|" + std::to_string(asked) + "|" + std::to_string(stack.count()) + "|" +
-               plainOf(*target);
-    }));
-    ASSERT_TRUE(terminal.waitFor("Password for user DBA: "));
-    terminal.type("s3cret\n");
-    EXPECT_EQ(terminal.finish(), "0|0|1|s3cret");
+    for (const bool newDatabase : {false, true}) {
+        SCOPED_TRACE(newDatabase ? "a new database" : "an existing database");
+        handlertest::PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok());
+        Database* target = database.get();
+        ASSERT_TRUE(terminal.start([target, newDatabase] {
+            ExceptionHandler& stack = ExceptionHandler::instance();
+            stack.add(WARNING, String("left by an earlier step"));
+            LaterOptions options(*target, String("stratmig repo"));
+            options.setNewDatabase(newDatabase);
+            const int parsed = options.parse();
+            const int asked = options.promptUnlessGiven();
+            return std::to_string(parsed) + "|" + std::to_string(asked) + "|" + std::to_string(stack.count()) + "|" +
+                   plainOf(*target);
+        }));
+        ASSERT_TRUE(terminal.waitFor("Password for user DBA: "));
+        terminal.type("s3cret\n");
+        if (newDatabase) {
+            ASSERT_TRUE(terminal.waitFor("Password for user DBA, again: ")) << terminal.output();
+            terminal.type("s3cret\n");
+        }
+        EXPECT_EQ(terminal.finish(), "0|0|1|s3cret");
+    }
 }
 
 TEST_F(DbToolOptionsTest, WithoutATerminalThePromptFailsTheParse) {

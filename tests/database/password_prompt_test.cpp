@@ -167,6 +167,33 @@ TEST(PasswordPromptBufferTest, ABufferWithoutRoomIsRefusedBeforeTheTerminal) {
     EXPECT_EQ(errno, EINVAL);
 }
 
+// One byte of standard input is read at a time, and the end of the input is EIO, not a byte:
+// here a pipe that holds "ab", then its writer closed.
+TEST(PasswordPromptReadTest, EachReadTakesOneByteAndTheEndOfTheInputIsEIO) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(ends[1], "ab", 2), 2);
+    ::close(ends[1]);
+    const int saved = dup(STDIN_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+    std::string read;
+    std::vector<int> results;
+    char c = 'x';
+    for (int i = 0; i < 2; ++i) {
+        results.push_back(PasswordPrompt::readConsoleChar(c));
+        read += c;
+    }
+    errno = 0;
+    results.push_back(PasswordPrompt::readConsoleChar(c));
+    const int endError = errno;
+    dup2(saved, STDIN_FILENO);
+    for (const int fd : {saved, ends[0]}) ::close(fd);
+    EXPECT_EQ(results, (std::vector<int>{0, 0, -1}));
+    EXPECT_EQ(read, "ab");
+    EXPECT_EQ(endError, EIO);
+}
+
 TEST_F(PasswordPromptTest, WithoutATerminalThePromptFailsWithASystemError) {
     const int saved = dup(STDIN_FILENO);
     ASSERT_GE(saved, 0);
