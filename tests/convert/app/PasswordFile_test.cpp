@@ -116,6 +116,10 @@ TEST_F(PasswordFileTest, AnUnusableLineOrFileIsRefusedWithItsReason) {
         {"a tab", "se\tcret\n", 0600, 195137},
         {"a zero byte", std::string("se\0cret\n", 8), 0600, 195137},
         {"a byte above '~'", "caf\xc3\xa9\n", 0600, 195137},
+        {"the delete character, just above '~'", "secret\x7f\n", 0600, 195137},
+        {"a control character just below blank", "secret\x1f\n", 0600, 195137},
+        // The length is judged first: a line too long is told so, whatever it holds.
+        {"a tab in a line too long", "\t" + longest + "\n", 0600, 195132},
         {"a CR without its LF", "secret\r", 0600, 195137},
         {"readable by others", "secret\n", 0604, 195130},
         {"writable by the group", "secret\n", 0620, 195130},

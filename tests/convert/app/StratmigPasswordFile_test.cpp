@@ -215,6 +215,7 @@ TEST_F(StratmigPasswordFileTest, AFileOthersMayReadAnUnusableLineOrASecondChanne
         EXPECT_FALSE(fs::exists(databaseFile("refused")));
         ServerRecord record;
         EXPECT_FALSE(definition(record));
+        EXPECT_TRUE(endsWithEndBanner(run.output)) << run.output;
     }
     // Without a value, and from standard input on no file at all.
     std::vector<std::string> unnamed = {stratmig(), services.brokerPortArgument(), "-d", dir.path(), "refused",
@@ -270,6 +271,8 @@ TEST_F(StratmigPasswordFileTest, WithoutATerminalTheRefusalNamesThePasswordFile)
     ASSERT_NE(at + 1, lines.end());
     EXPECT_EQ(*(at + 1), "Without a terminal, give the password in a file that only you can read, with "
                          "--password-file FILE, or on standard input with --password-file -.");
+    // A refused password is no refused target: the run ends without "Repository not converted.".
+    EXPECT_TRUE(endsWithEndBanner(run.output)) << run.output;
 }
 
 // Paused after the server definition, the run's command line shows neither password, and

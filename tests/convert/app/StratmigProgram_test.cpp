@@ -69,8 +69,8 @@ struct SmallCase {
 };
 
 const SmallCase kSmallCases[] = {
-    // Told before the password is asked, as a mistake of the command line.
-    {"no DBDUMP", false, SampleOptions(), false, 1, "", 0, false, false, false, nullptr, 0},
+    // Told before the password is asked, as a refused target.
+    {"no DBDUMP", false, SampleOptions(), false, 1, "Repository not converted.", 0, false, false, false, nullptr, 0},
     {"a corporate without projects", true, withoutProjects(), false, 0, "", 0, true, true, true, "project0", 0},
     // A property value on a corporate group without row: in project one's dump the run ends
     // after that project, its tables committed (the value among them); in the corporate dump

@@ -108,7 +108,7 @@ protected:
     void expectFailedWithTreeKept(const ProgramResult& run, const std::string& what) {
         EXPECT_EQ(run.status, 1) << what << " (-1: a signal ended it, or it waited " << kQuiet.count() << " ms without a word)\n"
                                  << run.output << run.errors;
-        EXPECT_TRUE(endsWithEndBanner(run.output)) << what << "\n" << run.output;
+        EXPECT_TRUE(endsWithEndBanner(run.output) || endsWithEndMessage(run.output)) << what << "\n" << run.output;
         EXPECT_FALSE(hasLine(run.errors, kSuccessLine)) << what;
         EXPECT_TRUE(removedFiles(run.errors).empty()) << what << "\n" << run.errors;
         EXPECT_EQ(changed, "") << what << ": the 6.1 tree changed";

@@ -242,11 +242,37 @@ inline std::string leftDatabaseLine(const std::string& databaseFile, bool comple
     return "ERROR [" + std::to_string(number) + "]: " + line.text().chars();
 }
 
+// The lines a run may end with on standard output, above the end banner.
+inline const std::vector<std::string>& endMessages() {
+    static const std::vector<std::string> messages = {"Repository not converted.",
+                                                      "Error initializing project.",
+                                                      "Error converting project tables.",
+                                                      "Faild to adjust server definition.",
+                                                      "Error disconnecting database.",
+                                                      "Error opening ORB",
+                                                      "Can't find usable WINSOCK.DLL"};
+    return messages;
+}
+
+// Whether output ends with the end banner between its empty lines after one of the end
+// messages, whichever.
+inline bool endsWithEndMessage(const std::string& output) {
+    for (const std::string& message : endMessages()) {
+        const std::string end = "\n" + message + "\n\nStratmig V7.1.1-F finished\n\n";
+        if (output.size() >= end.size() && output.compare(output.size() - end.size(), end.size(), end) == 0) return true;
+    }
+    return false;
+}
+
 // Whether output ends with the end banner between its empty lines, after the line message when
-// one is given.
+// one is given; without one, after a line that is none of the end messages, so that a message
+// printed where none belongs is seen.
 inline bool endsWithEndBanner(const std::string& output, const std::string& message = "") {
-    const std::string end = (message.empty() ? "" : "\n" + message) + "\n\nStratmig V7.1.1-F finished\n\n";
-    return output.size() >= end.size() && output.compare(output.size() - end.size(), end.size(), end) == 0;
+    const std::string banner = "\n\nStratmig V7.1.1-F finished\n\n";
+    const std::string end = (message.empty() ? "" : "\n" + message) + banner;
+    if (output.size() < end.size() || output.compare(output.size() - end.size(), end.size(), end) != 0) return false;
+    if (!message.empty()) return true;
+    return !endsWithEndMessage(output);
 }
 
 }  // namespace stratmigtest
