@@ -2,7 +2,8 @@
 // characters and no echo, the editing keys, Enter, a 0 byte and a full buffer ending the
 // input, Ctrl-C failing it, what was typed before the prompt discarded, the terminal's modes put
 // back on every way out; and the failure without a terminal (its own system error, whatever the
-// newline after it met), and a buffer without room.
+// newline after it met), and a buffer without room; no blank without a prompt text; the one-byte
+// read, its end of input and its read made again after a signal.
 #include "database/PasswordPrompt.h"
 
 #include "base/ExceptionHandler.h"
@@ -11,14 +12,22 @@
 #include "tests/support/ChildProcess.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -192,6 +201,85 @@ TEST(PasswordPromptReadTest, EachReadTakesOneByteAndTheEndOfTheInputIsEIO) {
     EXPECT_EQ(results, (std::vector<int>{0, 0, -1}));
     EXPECT_EQ(read, "ab");
     EXPECT_EQ(endError, EIO);
+}
+
+// Set by the handler of the signal that interrupts a read.
+std::atomic<bool> interrupted{false};
+
+void noteInterrupted(int) { interrupted = true; }
+
+// Whether the thread tid of this process sleeps in read (its system call's number first in
+// /proc/self/task/<tid>/syscall).
+bool sleepsInRead(pid_t tid) {
+    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    return static_cast<bool>(call >> number) && number == SYS_read;
+}
+
+// A read that a signal interrupts before the byte came (a handler installed without
+// SA_RESTART, so that the read fails with EINTR) is made again: the byte written after the
+// signal is the one read. In a child process, whose signal handling the test owns: a helper
+// thread waits, within a bound, until the read sleeps, interrupts it, and writes the byte once
+// the handler ran.
+TEST(PasswordPromptReadTest, AReadThatASignalInterruptsIsMadeAgain) {
+    const std::string seen = testsupport::runInChild([] {
+        int ends[2];
+        if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) != STDIN_FILENO) return std::string("no pipe");
+        struct sigaction action {};
+        action.sa_handler = &noteInterrupted;
+        if (::sigaction(SIGUSR1, &action, nullptr) != 0) return std::string("no handler");
+        const pid_t reader = static_cast<pid_t>(::syscall(SYS_gettid));
+        const pthread_t readerThread = ::pthread_self();
+        std::string helper = "interrupted";
+        std::thread interrupter([&] {
+            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (!sleepsInRead(reader)) {
+                if (std::chrono::steady_clock::now() > bound) {
+                    helper = "the read never slept";
+                    break;
+                }
+                std::this_thread::yield();
+            }
+            ::pthread_kill(readerThread, SIGUSR1);
+            while (!interrupted && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
+            if (::write(ends[1], "k", 1) != 1) helper = "no write";
+        });
+        char c = 'x';
+        const int read = PasswordPrompt::readConsoleChar(c);
+        interrupter.join();
+        return helper + (interrupted ? ", handled" : ", not handled") + ", read " + std::to_string(read) + " '" + c +
+               "'";
+    });
+    EXPECT_EQ(seen, "interrupted, handled, read 0 'k'");
+}
+
+// Whether the terminal left line mode (the prompt holds it) within the terminal's patience.
+bool heldByThePrompt(const PseudoTerminal& terminal) {
+    const auto bound = std::chrono::steady_clock::now() + PseudoTerminal::kPatience;
+    while ((terminal.modes().c_lflag & ICANON) != 0) {
+        if (std::chrono::steady_clock::now() > bound) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// Without a prompt text (none, or the empty one) nothing is written before the stars, not even
+// the blank that follows a prompt.
+TEST(PasswordPromptTextTest, WithoutAPromptTextOnlyTheStarsShow) {
+    for (const char* prompt : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(prompt == nullptr ? "no prompt" : "the empty prompt");
+        PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok());
+        ASSERT_TRUE(terminal.start([prompt] {
+            char buffer[PasswordPrompt::kBufferSize];
+            const int result = PasswordPrompt::getPass(prompt, buffer, sizeof buffer);
+            return std::to_string(result) + "|" + buffer;
+        }));
+        ASSERT_TRUE(heldByThePrompt(terminal));
+        terminal.type("ab\n");
+        EXPECT_EQ(terminal.finish(), "0|ab");
+        EXPECT_EQ(terminal.output(), "**\n");
+    }
 }
 
 TEST_F(PasswordPromptTest, WithoutATerminalThePromptFailsWithASystemError) {
