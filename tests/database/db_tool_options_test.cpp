@@ -300,11 +300,24 @@ TEST_F(DbToolOptionsTest, AFailingParseIsAnsweredAsIs) {
 
 TEST_F(DbToolOptionsTest, MasterServerFillsAnEmptyHostAndServerAsWritten) {
     ZQUBEnvironment::instance()->set(ZQKey::masterserver, "Master1", ZQVar::PW);
-    ASSERT_EQ(parse("-P pw repo"), 0);
-    EXPECT_STREQ(database->host().chars(), "Master1");
-    EXPECT_STREQ(database->server().chars(), "Master1");
-    ASSERT_EQ(parse("-s OWN -P pw repo"), 0);
-    EXPECT_STREQ(database->server().chars(), "own");
+    // Each into a database of its own: the host and the server are filled each on its own.
+    const struct {
+        const char* words;
+        const char* host;
+        const char* server;
+    } cases[] = {
+        {"-P pw repo", "Master1", "Master1"},
+        {"-s OWN -P pw repo", "Master1", "own"},
+        {"-h OwnHost -P pw repo", "ownhost", "Master1"},
+        {"-s OWN -h OwnHost -P pw repo", "ownhost", "own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.words);
+        database = std::make_unique<Database>();
+        ASSERT_EQ(parse(c.words), 0);
+        EXPECT_STREQ(database->host().chars(), c.host);
+        EXPECT_STREQ(database->server().chars(), c.server);
+    }
 }
 
 TEST_F(DbToolOptionsTest, WithoutMasterServerHostAndServerStayEmpty) {
@@ -320,12 +333,17 @@ TEST_F(DbToolOptionsTest, SettingParametersOfTheConnectedDatabaseDisconnectsIt) 
         EXPECT_EQ(Database::connected(), nullptr);  // the user name was set
     }
     ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
-    SilentOptions options(*database, String("stratmig -P other repo"));
-    ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
-    EXPECT_EQ(options.parse(), 0);
-    EXPECT_EQ(Database::connected(), nullptr);  // the password was set
-    EXPECT_EQ(plainOf(*database), "other");
-    EXPECT_TRUE(stackNumbers().empty());
+    // The password set, plain or scrambled.
+    for (const std::string& given : {std::string("-P other"), "-p " + std::string(scramble(String("other")).chars())}) {
+        SCOPED_TRACE(given);
+        database->setPassword(String(kPassword), 0);
+        SilentOptions options(*database, String(("stratmig " + given + " repo").c_str()));
+        ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
+        EXPECT_EQ(options.parse(), 0);
+        EXPECT_EQ(Database::connected(), nullptr);
+        EXPECT_EQ(plainOf(*database), "other");
+        EXPECT_TRUE(stackNumbers().empty());
+    }
     // A password the tool takes from elsewhere after the parse disconnects it too.
     LaterOptions later(*database, String("stratmig repo"));
     EXPECT_EQ(later.parse(), 0);
@@ -334,6 +352,21 @@ TEST_F(DbToolOptionsTest, SettingParametersOfTheConnectedDatabaseDisconnectsIt) 
     EXPECT_EQ(later.takePlainPassword(String("taken")), 0);
     EXPECT_EQ(Database::connected(), nullptr);
     EXPECT_EQ(plainOf(*database), "taken");
+    // The host and the server taken from ZQ_masterserver, or the server alone, the password left
+    // as it was.
+    ZQUBEnvironment::instance()->set(ZQKey::masterserver, "Master1", ZQVar::PW);
+    for (const char* words : {"stratmig repo", "stratmig -h own repo"}) {
+        SCOPED_TRACE(words);
+        database->setPassword(String(kPassword), 0);
+        database->setHost(String());
+        database->setServer(String());
+        SilentOptions options(*database, String(words));
+        ASSERT_EQ(SSADbHandler::of(*database)->connect(), 0);
+        EXPECT_EQ(options.parse(), 0);
+        EXPECT_EQ(Database::connected(), nullptr);
+        EXPECT_STREQ(database->server().chars(), "Master1");
+        EXPECT_EQ(plainOf(*database), kPassword);
+    }
 }
 
 TEST_F(DbToolOptionsTest, ThePromptAsksForTheUsersPasswordOnTheTerminal) {
@@ -406,7 +439,7 @@ TEST_F(DbToolOptionsTest, ANewDatabasesPasswordIsAskedTwiceAndMustNotBeEmpty) {
     struct Case {
         const char* name;
         std::vector<std::string> keys;
-        const char* answer;  // result|stack numbers|password
+        std::string answer;  // result|stack numbers|password
         const char* shown;
     };
     const Case cases[] = {
@@ -414,6 +447,11 @@ TEST_F(DbToolOptionsTest, ANewDatabasesPasswordIsAskedTwiceAndMustNotBeEmpty) {
          "Password for user DBA: **\n\nPassword for user DBA, again: **\n\n"},
         {"differing", {"ab\n", "ac\n"}, "-1|110072|", "Password for user DBA: **\n\nPassword for user DBA, again: **\n\n"},
         {"empty", {"\n"}, "-1|110071|", "Password for user DBA: \n\n"},
+        // A prompt that fails on a terminal says its system error alone: -P and -p are no help
+        // to someone who pressed Ctrl-C.
+        {"Ctrl-C", {"a\x03"}, "-1|" + std::to_string(EINTR) + "|", "Password for user DBA: *\n"},
+        {"Ctrl-C at the second prompt", {"ab\n", "\x03"}, "-1|" + std::to_string(EINTR) + "|",
+         "Password for user DBA: **\n\nPassword for user DBA, again: \n"},
     };
     const char* prompts[] = {"Password for user DBA: ", "Password for user DBA, again: "};
     for (const Case& c : cases) {
