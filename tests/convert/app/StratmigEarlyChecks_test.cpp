@@ -252,6 +252,9 @@ TEST_F(StratmigEarlyChecksTest, TheLineUnderACommandLineErrorNamesTheMistake) {
         // The parser takes no option once a name came: one between the names is among them too.
         {"an option between the names", {"-d", db, "acme", "-s", "server", repo},
          {tooMany, "Options go before databaseName and repositoryDir: '-s' comes after them."}},
+        // A password option as the last word has no value to hide.
+        {"a password option last, after the names", {"-d", db, "acme", repo, "-P"},
+         {tooMany, "Options go before databaseName and repositoryDir: '-P' comes after them."}},
         {"a word too many", {"-d", db, "acme", "my", repo},
          {tooMany, "'" + repo + "' is a word too many: the command takes two names, databaseName and repositoryDir "
                                 "(quote a name that holds blanks)."}},
