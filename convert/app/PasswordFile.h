@@ -28,7 +28,7 @@ public:
 
     // Reads the password of name into password: 0, or -1 with the reason on the error stack
     // (ERROR 195130 for a file others may read or write, naming it and its mode; 195131 when
-    // it cannot be opened or read or is no regular file; 195132 for a line longer than
+    // it cannot be opened or read; 195139 when it is no regular file; 195132 for a line longer than
     // kLongest; 195137 for another character; 195138 for standard input on a terminal; 110071
     // for an empty line) and password empty.
     static int read(const String& name, std::string& password);
