@@ -540,6 +540,50 @@ TEST(RunTargetsTest, ACompanionThatCannotBeLookedAtIsNoCompanionLeft) {
     ExceptionHandler::instance().clear();
 }
 
+// The targets' checks at their edges, and what each leaves on the stack: names beside the
+// extension ".db" (shorter than it, its letters without the dot, the extension itself, which the
+// message takes off); a link that leads nowhere at a companion's name, which counts as one left;
+// swapped names whose repository directory is there but holds no dump directory, where the hint
+// comes under 195002 as under 195120; and a database directory that cannot be looked at, which
+// is a failed check with the system's reason, not a missing directory.
+TEST(RunTargetsTest, TheTargetsChecksAtTheirEdges) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "plain"}) fs::create_directories(dir.file(folder));
+    fs::create_symlink(dir.file("nowhere"), dir.file("db/dangling.db-shm"));
+    const std::string tooLong = dir.file(std::string(NAME_MAX + 1, 'd'));
+    const struct {
+        const char* name;
+        std::string directory;
+        std::string databaseName;
+        std::string repository;
+        int answer;
+        std::vector<int> numbers;
+        std::string newest;  // the newest message's text, when the case names it
+    } cases[] = {
+        {"a name shorter than the extension", dir.file("db"), "db", dir.file("acme"), 0, {}, ""},
+        {"the extension's letters without its dot", dir.file("db"), "xdb", dir.file("acme"), 0, {}, ""},
+        {"a name ending in the extension", dir.file("db"), "x.db", dir.file("acme"), -1, {195122},
+         "The database name 'x.db' ends in \".db\", which the database file adds to the name: give the name without "
+         "it ('x')."},
+        {"a link that leads nowhere at a companion's name", dir.file("db"), "dangling", dir.file("acme"), -1,
+         {195146}, ""},
+        {"swapped names, the repository without its dump directory", dir.file("db"), dir.file("acme"),
+         dir.file("plain"), -1, {195121, 195002}, ""},
+        {"a database directory that cannot be looked at", tooLong, "new", dir.file("acme"), -1, {ENAMETOOLONG, 11015},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Database database(String(), String(), String(c.directory.c_str()), String(c.databaseName.c_str()),
+                                String(), String());
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(RunTargets::check(database, String(c.repository.c_str())), c.answer);
+        EXPECT_EQ(stackNumbers(), c.numbers);
+        if (!c.newest.empty()) EXPECT_EQ(newestText(), c.newest);
+    }
+    ExceptionHandler::instance().clear();
+}
+
 // A repository directory whose look fails (its name one too long) is named under the system's
 // reason alone: the run cannot tell whether it is there, so it never says there is none.
 TEST(RunTargetsTest, ARepositoryDirectoryThatCannotBeLookedAtIsNotCalledMissing) {
