@@ -203,7 +203,7 @@ TEST_F(RunTargetsAsNobodyTest, AFolderGivenThroughALinkIsJudgedWhereItLeadsAndNa
 // effective one; the real one is root), or nothing when they pass. Of three projects refused,
 // made in an order other than their names', the least name is told; a project's history folder
 // is judged whether or not the repository has one, and the repository's does not make one of a
-// project that has none.
+// project that has none; of two folders refused, the first in the checks' order is told.
 TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActAs) {
     const std::string acme = dir.file("acme");
     const auto refused = [&](const std::string& what, const std::string& folder) {
@@ -216,12 +216,25 @@ TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActA
         std::vector<std::string> rootsFolders;    // made in this order
         std::vector<std::string> nobodysFolders;  // made after them
         std::string text;                         // empty: the checks pass
+        std::vector<std::string> madeRoots = {};  // folders of the fixture made root's for the case
     } cases[] = {
         {"three projects refused", {"p2", "p2/DBDUMP", "p1", "p1/DBDUMP", "p3", "p3/DBDUMP"}, {},
          refused("project directory", "p1")},
         {"a project's history folder, none beside the dumps", {"proj/BACKUP"}, {},
          refused("history directory", "proj/BACKUP")},
         {"the repository's history folder, none in the project", {}, {"BACKUP"}, ""},
+        // Of two folders refused, the one the checks come to first is told: the repository
+        // directory, its dump directory, its history folder, the projects; a project before its
+        // own history folder.
+        {"the repository directory and its dump directory refused", {}, {}, "This run's account (nobody) may not "
+         "write into the repository directory '" + acme + "', where the conversion writes: give the account that "
+         "right, or run the conversion as the account that owns the repository, and run again.", {".", "DBDUMP"}},
+        {"the dump directory and the history folder refused", {"BACKUP"}, {}, refused("dump directory", "DBDUMP"),
+         {"DBDUMP"}},
+        {"the repository's history folder and a project refused", {"BACKUP", "p1", "p1/DBDUMP"}, {},
+         refused("history directory", "BACKUP")},
+        {"a project and its history folder refused", {"p1", "p1/DBDUMP", "p1/BACKUP"}, {},
+         refused("project directory", "p1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +242,7 @@ TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActA
             ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
             ASSERT_EQ(::chmod((acme + "/" + folder).c_str(), 0755), 0) << folder;
         }
+        for (const std::string& folder : c.madeRoots) ASSERT_EQ(::chown((acme + "/" + folder).c_str(), 0, 0), 0);
         for (const std::string& folder : c.nobodysFolders) {
             ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
             ASSERT_EQ(::chown((acme + "/" + folder).c_str(), uid(), gid()), 0) << folder;
@@ -237,6 +251,9 @@ TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActA
         ExceptionHandler::instance().clear();
         EXPECT_EQ(checkFoldersAsNobody(c.text.empty() ? nullptr : &theRefusalWasTold), c.text.empty() ? 0 : 1)
             << "0: passed, 1: refused, 2: not run as nobody, 3: not the message expected";
+        for (const std::string& folder : c.madeRoots) {
+            ASSERT_EQ(::chown((acme + "/" + folder).c_str(), uid(), gid()), 0);
+        }
         for (const auto* folders : {&c.rootsFolders, &c.nobodysFolders}) {
             for (auto folder = folders->rbegin(); folder != folders->rend(); ++folder) {
                 ASSERT_EQ(::rmdir((acme + "/" + *folder).c_str()), 0) << *folder;
