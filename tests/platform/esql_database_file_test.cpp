@@ -6,10 +6,10 @@
 // cannot be looked at, a link at the database's name, a building name that is no regular file or
 // is too long, a page size SQLite does not take; the real path a database file is reached at;
 // what a failed sync, a link that fails otherwise, a database that cannot be filled and another
-// dbinit at the building name leave; that a leftover gone before its open frees the name, and
-// that one removed goes with its companions; that a new building file another holds locked is
-// not waited for; and what an erasure refuses and says of a companion it cannot remove (the
-// others go all the same).
+// dbinit at the building name leave; that a leftover gone before its open frees the name, that
+// one replaced by another's file before its removal stays, and that one removed goes with its
+// companions; that a new building file another holds locked is not waited for; and what an
+// erasure refuses and says of a companion it cannot remove (the others go all the same).
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
@@ -150,6 +150,7 @@ protected:
         esql::setBeforeBuildingLockedForTests(nullptr);
         esql::setBeforeHeaderReadForTests(nullptr);
         esql::setBeforeLeftoverOpenedForTests(nullptr);
+        esql::setBeforeLeftoverRemovedForTests(nullptr);
         leftoverRemoved() = false;
         if (otherDbinit().locked >= 0) ::close(otherDbinit().locked);
         otherDbinit() = OtherDbinit();
@@ -295,6 +296,22 @@ TEST_F(DatabaseFileTest, ALeftoverGoneBeforeItIsOpenedLeavesTheNameFree) {
     EXPECT_TRUE(leftoverRemoved()) << "the seam was not reached";
     EXPECT_NE(inodeOf(database), 0u);
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+}
+
+// Another dbinit that puts its own file at the building name after this one locked the leftover
+// there and before it removes it keeps that file: only the leftover that the name still names is
+// removed, and this one then fails as for a creation at work.
+TEST_P(DatabaseFileRouteTest, AFileAnotherPutsAtTheBuildingNameBeforeALeftoverGoesStays) {
+    const std::string building = database + ".dbinit";
+    std::ofstream(building) << "left by a dbinit that was killed\n";
+    otherDbinit().bytes = "another dbinit's file\n";
+    esql::setBeforeLeftoverRemovedForTests(&anotherTakesTheBuildingName);
+    std::string error;
+    EXPECT_FALSE(create(error));
+    ASSERT_GE(otherDbinit().locked, 0) << "the seam was not reached";
+    EXPECT_EQ(error, "another dbinit is creating this database (it holds '" + building + "')");
+    EXPECT_EQ(testsupport::TempDir::read(building), otherDbinit().bytes);
+    EXPECT_EQ(inodeOf(database), 0u);
 }
 
 // Another dbinit that takes the building name between this one's creation and its lock keeps
