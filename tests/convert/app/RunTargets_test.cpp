@@ -562,11 +562,14 @@ TEST(RunTargetsTest, ACompanionThatCannotBeLookedAtIsNoCompanionLeft) {
 // message takes off); a link that leads nowhere at a companion's name, which counts as one left;
 // swapped names whose repository directory is there but holds no dump directory, where the hint
 // comes under 195002 as under 195120; and a database directory that cannot be looked at, which
-// is a failed check with the system's reason, not a missing directory.
+// is a failed check with the system's reason, not a missing directory, as is a dump directory
+// that cannot be looked at (a link to itself).
 TEST(RunTargetsTest, TheTargetsChecksAtTheirEdges) {
     testsupport::TempDir dir;
     for (const char* folder : {"db", "acme/DBDUMP", "plain"}) fs::create_directories(dir.file(folder));
     fs::create_symlink(dir.file("nowhere"), dir.file("db/dangling.db-shm"));
+    fs::create_directories(dir.file("loop"));
+    fs::create_symlink("DBDUMP", dir.file("loop/DBDUMP"));
     const std::string tooLong = dir.file(std::string(NAME_MAX + 1, 'd'));
     const struct {
         const char* name;
@@ -588,6 +591,7 @@ TEST(RunTargetsTest, TheTargetsChecksAtTheirEdges) {
          dir.file("plain"), -1, {195121, 195002}, ""},
         {"a database directory that cannot be looked at", tooLong, "new", dir.file("acme"), -1, {ENAMETOOLONG, 11015},
          ""},
+        {"a dump directory that cannot be looked at", dir.file("db"), "new", dir.file("loop"), -1, {ELOOP, 11015}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
