@@ -600,8 +600,38 @@ TEST(RunTargetsTest, TheTargetsChecksAtTheirEdges) {
         ExceptionHandler::instance().clear();
         EXPECT_EQ(RunTargets::check(database, String(c.repository.c_str())), c.answer);
         EXPECT_EQ(stackNumbers(), c.numbers);
-        if (!c.newest.empty()) EXPECT_EQ(newestText(), c.newest);
+        if (!c.newest.empty()) {
+            EXPECT_EQ(newestText(), c.newest);
+        }
     }
+    ExceptionHandler::instance().clear();
+}
+
+// The working directory for the span of a test.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& folder) : kept_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingDirectory() { fs::current_path(kept_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path kept_;
+};
+
+// An empty database name is no repository directory, though a path joined to it is taken in the
+// working directory: run from a repository directory with no name and a repository that is
+// not there, only the missing repository is told, not two swapped names.
+TEST(RunTargetsTest, AnEmptyNameIsNoRepositoryThoughTheWorkingDirectoryIsOne) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP"}) fs::create_directories(dir.file(folder));
+    const Database database(String(), String(), String(dir.file("db").c_str()), String(), String(), String());
+    ExceptionHandler::instance().clear();
+    {
+        const WorkingDirectory inTheRepository(dir.file("acme"));
+        EXPECT_EQ(RunTargets::check(database, String(dir.file("missing").c_str())), -1);
+    }
+    EXPECT_EQ(stackNumbers(), std::vector<int>{195120});
     ExceptionHandler::instance().clear();
 }
 
