@@ -19,15 +19,14 @@
 #include "database/Database.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSwap.h"
+#include "tests/support/ImmutableFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -361,32 +360,6 @@ TEST(RunTargetsTest, TheChecksUseAndCloseDescriptorZeroWhenStandardInputIsClosed
 
 // A folder made immutable, where even root may not write (the kernel answers EPERM, not
 // EACCES), is refused as a folder the account may not write into.
-class ImmutableFolder {
-public:
-    explicit ImmutableFolder(const std::string& folder)
-        : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        int flags = 0;
-        if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) return;
-        flags |= FS_IMMUTABLE_FL;
-        made_ = ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~ImmutableFolder() {
-        int flags = 0;
-        if (made_ && ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            static_cast<void>(::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags));
-        }
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    bool made() const { return made_; }
-
-private:
-    int descriptor_;
-    bool made_ = false;
-};
-
 TEST(RunTargetsTest, AnImmutableFolderIsRefusedAsOneTheAccountMayNotWriteInto) {
     testsupport::TempDir dir;
     for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
@@ -399,7 +372,7 @@ TEST(RunTargetsTest, AnImmutableFolderIsRefusedAsOneTheAccountMayNotWriteInto) {
     const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        const ImmutableFolder immutable(dir.file(c.folder));
+        const testsupport::ImmutableFolder immutable(dir.file(c.folder));
         if (!immutable.made()) GTEST_SKIP() << "no folder can be made immutable here";
         ExceptionHandler::instance().clear();
         EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), -1);
