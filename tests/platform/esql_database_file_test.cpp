@@ -9,11 +9,13 @@
 // dbinit at the building name leave; that a leftover gone before its open frees the name, that
 // one replaced by another's file before its removal stays, and that one removed goes with its
 // companions; that a new building file another holds locked is not waited for; and what an
-// erasure refuses and says of a companion it cannot remove (the others go all the same).
+// erasure refuses and says of a database file or a companion it cannot remove (the other
+// companions go all the same).
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/ImmutableFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -437,6 +439,22 @@ TEST_P(DatabaseFileRouteTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
     EXPECT_EQ(inodeOf(database), 0u);
     for (const char* suffix : {"-journal", "-shm"}) EXPECT_EQ(inodeOf(database + suffix), 0u) << suffix;
     EXPECT_EQ(::rmdir((database + "-wal").c_str()), 0);
+}
+
+// A database file whose name cannot be removed (its folder made immutable) fails the erasure
+// with the system's reason under the path as given, and stays with its companions.
+TEST_F(DatabaseFileTest, ADatabaseFileThatCannotBeRemovedFailsTheErasure) {
+    ASSERT_EQ(::mkdir(dir.file("held").c_str(), 0700), 0);
+    database = dir.file("held/repo.db");
+    std::string error;
+    ASSERT_TRUE(create(error)) << error;
+    std::ofstream(database + "-wal") << "beside the database\n";
+    const testsupport::ImmutableFolder immutable(dir.file("held"));
+    if (!immutable.made()) GTEST_SKIP() << "no folder can be made immutable here";
+    EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
+    EXPECT_EQ(error, "cannot remove '" + database + "': " + std::strerror(EPERM));
+    EXPECT_NE(inodeOf(database), 0u);
+    EXPECT_NE(inodeOf(database + "-wal"), 0u);
 }
 
 // A file at the database's name that is no database of the engine is refused under the path as
