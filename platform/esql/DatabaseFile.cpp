@@ -41,6 +41,8 @@ BeforeBuildingLocked beforeBuildingLocked = nullptr;
 // The seam between a building name found taken and the open of what is there
 // (setBeforeLeftoverOpenedForTests).
 BeforeLeftoverOpened beforeLeftoverOpened = nullptr;
+// The seam between a leftover's lock and its removal (setBeforeLeftoverRemovedForTests).
+BeforeLeftoverRemoved beforeLeftoverRemoved = nullptr;
 // The seam between an erasure's look at the file and its header read (setBeforeHeaderReadForTests).
 BeforeHeaderRead beforeHeaderRead = nullptr;
 
@@ -223,6 +225,7 @@ private:
         struct stat status;
         const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
         const bool free = regular && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        if (free && beforeLeftoverRemoved != nullptr) beforeLeftoverRemoved(path_.real);
         if (free && names(fd)) remove();
         close(fd);
         if (!regular) error = "'" + path_.shown + "' is not a regular file";
@@ -267,6 +270,10 @@ void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook) {
 
 void setBeforeLeftoverOpenedForTests(BeforeLeftoverOpened hook) {
     beforeLeftoverOpened = hook;
+}
+
+void setBeforeLeftoverRemovedForTests(BeforeLeftoverRemoved hook) {
+    beforeLeftoverRemoved = hook;
 }
 
 void setBeforeHeaderReadForTests(BeforeHeaderRead hook) {

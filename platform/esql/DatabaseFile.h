@@ -67,6 +67,12 @@ void setBeforeBuildingLockedForTests(BeforeBuildingLocked hook);
 using BeforeLeftoverOpened = void (*)(const std::string& building);
 void setBeforeLeftoverOpenedForTests(BeforeLeftoverOpened hook);
 
+// For tests only: called with the building file's real path when a leftover found there was opened
+// and locked, just before it is removed, the moment at which another dbinit may have put its own
+// file at the name (none when null). One thread.
+using BeforeLeftoverRemoved = void (*)(const std::string& building);
+void setBeforeLeftoverRemovedForTests(BeforeLeftoverRemoved hook);
+
 // For tests only: called with the real path of the file an erasure examines, once it was found
 // a regular file and before its header is read, the moment at which another may put a link
 // there (none when null). One thread.

@@ -1,6 +1,7 @@
 // The engine tools as child processes: where they are found, the argument vectors of dbinit
-// and dberase and the command line messages show, exit statuses and start failures, the
-// environment a tool gets, and file names that a shell would have read as code.
+// and dberase and the command line messages show, exit statuses, start and wait failures, the
+// environment and standard input a tool gets, and file names that a shell would have read as
+// code.
 #include "database/EngineTools.h"
 
 #include "base/ExceptionHandler.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <string>
 #include <vector>
@@ -91,6 +93,40 @@ TEST_F(EngineToolsTest, AProgramThatCannotStartIsASystemError) {
     EXPECT_EQ(EngineTools::run({dir.file("absent")}, {}), -1);
     ASSERT_EQ(stackNumbers(), std::vector<int>{ENOENT});
     EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+    // No argument vector names no program to start.
+    ExceptionHandler::instance().clear();
+    EXPECT_EQ(EngineTools::run({}, {}), -1);
+    ASSERT_EQ(stackNumbers(), std::vector<int>{EINVAL});
+    EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+}
+
+// A tool that cannot be waited for (here SIGCHLD ignored for the span of the call, so that the
+// system reaps it itself) answers -1 with the system's reason, as one that cannot start.
+TEST_F(EngineToolsTest, AProgramThatCannotBeWaitedForIsASystemError) {
+    struct sigaction ignored {};
+    ignored.sa_handler = SIG_IGN;
+    struct sigaction kept {};
+    ASSERT_EQ(sigaction(SIGCHLD, &ignored, &kept), 0);
+    const int status = EngineTools::run({"/bin/true"}, {});
+    ASSERT_EQ(sigaction(SIGCHLD, &kept, nullptr), 0);
+    EXPECT_EQ(status, -1);
+    ASSERT_EQ(stackNumbers(), std::vector<int>{ECHILD});
+    EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
+}
+
+// A tool reads nothing of this process's standard input (here a pipe put there for the span of
+// the call): its own is the null device.
+TEST_F(EngineToolsTest, AToolsStandardInputIsTheNullDevice) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const int kept = dup(STDIN_FILENO);
+    ASSERT_GE(kept, 0);
+    ASSERT_EQ(dup2(ends[0], STDIN_FILENO), STDIN_FILENO);
+    const int status =
+        EngineTools::run({"/bin/sh", "-c", "test \"$(readlink /proc/self/fd/0)\" = /dev/null"}, {});
+    ASSERT_EQ(dup2(kept, STDIN_FILENO), STDIN_FILENO);
+    for (int fd : {kept, ends[0], ends[1]}) close(fd);
+    EXPECT_EQ(status, 0) << "the tool's standard input is not the null device";
 }
 
 TEST_F(EngineToolsTest, ArgumentsReachTheProgramExactlyAsWritten) {

@@ -122,7 +122,8 @@ TEST_F(EngineToolsTest, DbinitLeavesTheBuildingFileOfAnotherAtWork) {
     const ProgramResult result = dbinit();
     close(held);
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.errors.find("another dbinit is creating this database"), std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors, "dbinit: another dbinit is creating this database (it holds '" + database + ".dbinit')\n");
+    EXPECT_EQ(result.output, "");
     EXPECT_EQ(testsupport::TempDir::read(database + ".dbinit"), "being built");
     EXPECT_FALSE(std::filesystem::exists(database));
 }
@@ -353,6 +354,12 @@ TEST_F(EngineToolsTest, DberaseLeavesWhatIsNoDatabaseOfTheEngine) {
     ProgramResult missing = dberase(dir.file("missing.db"));
     EXPECT_NE(missing.status, 0);
     EXPECT_NE(missing.errors.find("not found"), std::string::npos) << missing.errors;
+    // Without -q a refusal says only why: never that the file was erased.
+    const ProgramResult told = runProgram({toolPath("dberase"), "-y", text});
+    EXPECT_EQ(told.status, 1);
+    EXPECT_EQ(told.output, "");
+    EXPECT_EQ(told.errors, "dberase: '" + text + "' is not a database of this engine\n");
+    EXPECT_TRUE(std::filesystem::exists(text));
 }
 
 TEST_F(EngineToolsTest, ADatabaseInUseCanBeErasedAfterItsConnectionEnds) {

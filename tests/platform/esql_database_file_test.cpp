@@ -5,13 +5,17 @@
 // path as given); and what the creation and the open refuse before they start: a name that
 // cannot be looked at, a link at the database's name, a building name that is no regular file or
 // is too long, a page size SQLite does not take; the real path a database file is reached at;
-// what a failed sync and another dbinit at the building name leave; that a leftover gone before
-// its open frees the name, and that one removed goes with its companions; that a new building
-// file another holds locked is not waited for; and what an erasure refuses and says of a
-// companion it cannot remove.
+// what a failed sync, a link that fails otherwise, a database that cannot be filled and another
+// dbinit at the building name leave; that a leftover gone before its open frees the name, that
+// one replaced by another's file before its removal stays, and that one removed goes with its
+// companions; that a new building file another holds locked is not waited for; and what an
+// erasure refuses and says of a database file or a companion it cannot remove (the other
+// companions go all the same).
 #include "platform/esql/DatabaseFile.h"
 
 #include "tests/platform/EsqlFixture.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/ImmutableFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -19,12 +23,14 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -47,6 +53,7 @@ struct Publishing {
     std::vector<ino_t> syncedAtLink;    // those synced when the link was about to be made
     ino_t buildingAtLink = 0;           // the building file then
     std::string appearing;              // a file put at the database's name just before the link
+    bool buildingGoes = false;          // the building file removed just before the link
     bool leftOpenOnExec = false;        // a descriptor synced was not closed on exec
 };
 
@@ -73,6 +80,7 @@ void beforeLink(const std::string& building, const std::string& database) {
     seen.syncedAtLink = seen.synced;
     seen.buildingAtLink = inodeOf(building);
     if (!seen.appearing.empty()) std::ofstream(database) << seen.appearing;
+    if (seen.buildingGoes) ::unlink(building.c_str());
 }
 
 // A sync that fails as a disk that cannot write.
@@ -144,6 +152,7 @@ protected:
         esql::setBeforeBuildingLockedForTests(nullptr);
         esql::setBeforeHeaderReadForTests(nullptr);
         esql::setBeforeLeftoverOpenedForTests(nullptr);
+        esql::setBeforeLeftoverRemovedForTests(nullptr);
         leftoverRemoved() = false;
         if (otherDbinit().locked >= 0) ::close(otherDbinit().locked);
         otherDbinit() = OtherDbinit();
@@ -231,6 +240,42 @@ TEST_P(DatabaseFileRouteTest, ADatabaseThatAppearsBeforeTheLinkIsNotReplaced) {
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
 }
 
+// A link that fails for another reason than a file at the database's name (here the building
+// file gone just before it) fails the creation with the system's reason under the database's
+// name as given, not as a database that exists, and leaves nothing at either name.
+TEST_P(DatabaseFileRouteTest, ALinkThatFailsOtherwiseIsToldWithTheSystemsReason) {
+    publishing().buildingGoes = true;
+    std::string error;
+    EXPECT_FALSE(create(error));
+    EXPECT_EQ(error, "cannot create '" + database + "': " + std::strerror(ENOENT));
+    for (const char* suffix : {"", ".dbinit", ".dbinit-wal", ".dbinit-shm", ".dbinit-journal"}) {
+        EXPECT_EQ(inodeOf(database + suffix), 0u) << suffix;
+    }
+}
+
+// A database that cannot be filled (here its writes refused past a file size the process may
+// not exceed, in a child process) fails the creation with the engine's reason, and the building
+// file goes with its companions: nothing is left at either name.
+TEST_P(DatabaseFileRouteTest, ADatabaseThatCannotBeFilledLeavesNothing) {
+    constexpr rlim_t kLargestFile = 1024;  // less than one page of the new database
+    const std::string seen = testsupport::runInChild([&] {
+        rlimit limit{};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) return std::string("no limit");
+        limit.rlim_cur = kLargestFile;
+        if (std::signal(SIGXFSZ, SIG_IGN) == SIG_ERR || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return std::string("no limit set");
+        }
+        std::string error;
+        if (create(error)) return std::string("created");
+        return error.empty() ? std::string("refused without a reason") : std::string("refused");
+    });
+    EXPECT_EQ(seen, "refused");
+    for (const char* suffix :
+         {"", "-wal", "-shm", "-journal", ".dbinit", ".dbinit-wal", ".dbinit-shm", ".dbinit-journal"}) {
+        EXPECT_EQ(inodeOf(database + suffix), 0u) << suffix;
+    }
+}
+
 // A building file that cannot be put on disk fails the creation with the system's reason, and
 // goes with its companions: nothing is left at either name.
 TEST_P(DatabaseFileRouteTest, ABuildingFileThatCannotBeSyncedLeavesNothing) {
@@ -253,6 +298,22 @@ TEST_F(DatabaseFileTest, ALeftoverGoneBeforeItIsOpenedLeavesTheNameFree) {
     EXPECT_TRUE(leftoverRemoved()) << "the seam was not reached";
     EXPECT_NE(inodeOf(database), 0u);
     EXPECT_EQ(inodeOf(database + ".dbinit"), 0u);
+}
+
+// Another dbinit that puts its own file at the building name after this one locked the leftover
+// there and before it removes it keeps that file: only the leftover that the name still names is
+// removed, and this one then fails as for a creation at work.
+TEST_P(DatabaseFileRouteTest, AFileAnotherPutsAtTheBuildingNameBeforeALeftoverGoesStays) {
+    const std::string building = database + ".dbinit";
+    std::ofstream(building) << "left by a dbinit that was killed\n";
+    otherDbinit().bytes = "another dbinit's file\n";
+    esql::setBeforeLeftoverRemovedForTests(&anotherTakesTheBuildingName);
+    std::string error;
+    EXPECT_FALSE(create(error));
+    ASSERT_GE(otherDbinit().locked, 0) << "the seam was not reached";
+    EXPECT_EQ(error, "another dbinit is creating this database (it holds '" + building + "')");
+    EXPECT_EQ(testsupport::TempDir::read(building), otherDbinit().bytes);
+    EXPECT_EQ(inodeOf(database), 0u);
 }
 
 // Another dbinit that takes the building name between this one's creation and its lock keeps
@@ -367,15 +428,33 @@ TEST_F(DatabaseFileTest, OnlyALinkAtTheDatabasesNameIsRefusedBeforeTheOpen) {
 }
 
 // A companion that cannot be removed (a folder at its name) fails the erasure with its reason,
-// though the database file itself is gone.
+// though the database file itself is gone, and so are the other companions, before it and after.
 TEST_P(DatabaseFileRouteTest, ACompanionThatCannotBeRemovedFailsTheErasure) {
     std::string error;
     ASSERT_TRUE(create(error)) << error;
     ASSERT_EQ(::mkdir((database + "-wal").c_str(), 0700), 0);
+    for (const char* suffix : {"-journal", "-shm"}) std::ofstream(database + suffix) << "beside the database\n";
     EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
     EXPECT_EQ(error, "cannot remove '" + database + "-wal': " + std::strerror(EISDIR));
     EXPECT_EQ(inodeOf(database), 0u);
+    for (const char* suffix : {"-journal", "-shm"}) EXPECT_EQ(inodeOf(database + suffix), 0u) << suffix;
     EXPECT_EQ(::rmdir((database + "-wal").c_str()), 0);
+}
+
+// A database file whose name cannot be removed (its folder made immutable) fails the erasure
+// with the system's reason under the path as given, and stays with its companions.
+TEST_F(DatabaseFileTest, ADatabaseFileThatCannotBeRemovedFailsTheErasure) {
+    ASSERT_EQ(::mkdir(dir.file("held").c_str(), 0700), 0);
+    database = dir.file("held/repo.db");
+    std::string error;
+    ASSERT_TRUE(create(error)) << error;
+    std::ofstream(database + "-wal") << "beside the database\n";
+    const testsupport::ImmutableFolder immutable(dir.file("held"));
+    if (!immutable.made()) GTEST_SKIP() << "no folder can be made immutable here";
+    EXPECT_FALSE(esql::eraseDatabaseFile(database, error));
+    EXPECT_EQ(error, "cannot remove '" + database + "': " + std::strerror(EPERM));
+    EXPECT_NE(inodeOf(database), 0u);
+    EXPECT_NE(inodeOf(database + "-wal"), 0u);
 }
 
 // A file at the database's name that is no database of the engine is refused under the path as

@@ -19,15 +19,14 @@
 #include "database/Database.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSwap.h"
+#include "tests/support/ImmutableFolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <limits.h>
-#include <linux/fs.h>
 #include <pwd.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,7 +202,7 @@ TEST_F(RunTargetsAsNobodyTest, AFolderGivenThroughALinkIsJudgedWhereItLeadsAndNa
 // effective one; the real one is root), or nothing when they pass. Of three projects refused,
 // made in an order other than their names', the least name is told; a project's history folder
 // is judged whether or not the repository has one, and the repository's does not make one of a
-// project that has none.
+// project that has none; of two folders refused, the first in the checks' order is told.
 TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActAs) {
     const std::string acme = dir.file("acme");
     const auto refused = [&](const std::string& what, const std::string& folder) {
@@ -216,12 +215,25 @@ TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActA
         std::vector<std::string> rootsFolders;    // made in this order
         std::vector<std::string> nobodysFolders;  // made after them
         std::string text;                         // empty: the checks pass
+        std::vector<std::string> madeRoots = {};  // folders of the fixture made root's for the case
     } cases[] = {
         {"three projects refused", {"p2", "p2/DBDUMP", "p1", "p1/DBDUMP", "p3", "p3/DBDUMP"}, {},
          refused("project directory", "p1")},
         {"a project's history folder, none beside the dumps", {"proj/BACKUP"}, {},
          refused("history directory", "proj/BACKUP")},
         {"the repository's history folder, none in the project", {}, {"BACKUP"}, ""},
+        // Of two folders refused, the one the checks come to first is told: the repository
+        // directory, its dump directory, its history folder, the projects; a project before its
+        // own history folder.
+        {"the repository directory and its dump directory refused", {}, {}, "This run's account (nobody) may not "
+         "write into the repository directory '" + acme + "', where the conversion writes: give the account that "
+         "right, or run the conversion as the account that owns the repository, and run again.", {".", "DBDUMP"}},
+        {"the dump directory and the history folder refused", {"BACKUP"}, {}, refused("dump directory", "DBDUMP"),
+         {"DBDUMP"}},
+        {"the repository's history folder and a project refused", {"BACKUP", "p1", "p1/DBDUMP"}, {},
+         refused("history directory", "BACKUP")},
+        {"a project and its history folder refused", {"p1", "p1/DBDUMP", "p1/BACKUP"}, {},
+         refused("project directory", "p1")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +241,7 @@ TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActA
             ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
             ASSERT_EQ(::chmod((acme + "/" + folder).c_str(), 0755), 0) << folder;
         }
+        for (const std::string& folder : c.madeRoots) ASSERT_EQ(::chown((acme + "/" + folder).c_str(), 0, 0), 0);
         for (const std::string& folder : c.nobodysFolders) {
             ASSERT_EQ(::mkdir((acme + "/" + folder).c_str(), 0755), 0) << folder;
             ASSERT_EQ(::chown((acme + "/" + folder).c_str(), uid(), gid()), 0) << folder;
@@ -237,6 +250,9 @@ TEST_F(RunTargetsAsNobodyTest, TheFolderRefusedIsToldWithTheAccountTheChecksActA
         ExceptionHandler::instance().clear();
         EXPECT_EQ(checkFoldersAsNobody(c.text.empty() ? nullptr : &theRefusalWasTold), c.text.empty() ? 0 : 1)
             << "0: passed, 1: refused, 2: not run as nobody, 3: not the message expected";
+        for (const std::string& folder : c.madeRoots) {
+            ASSERT_EQ(::chown((acme + "/" + folder).c_str(), uid(), gid()), 0);
+        }
         for (const auto* folders : {&c.rootsFolders, &c.nobodysFolders}) {
             for (auto folder = folders->rbegin(); folder != folders->rend(); ++folder) {
                 ASSERT_EQ(::rmdir((acme + "/" + *folder).c_str()), 0) << *folder;
@@ -344,32 +360,6 @@ TEST(RunTargetsTest, TheChecksUseAndCloseDescriptorZeroWhenStandardInputIsClosed
 
 // A folder made immutable, where even root may not write (the kernel answers EPERM, not
 // EACCES), is refused as a folder the account may not write into.
-class ImmutableFolder {
-public:
-    explicit ImmutableFolder(const std::string& folder)
-        : descriptor_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        int flags = 0;
-        if (descriptor_ < 0 || ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) != 0) return;
-        flags |= FS_IMMUTABLE_FL;
-        made_ = ::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ~ImmutableFolder() {
-        int flags = 0;
-        if (made_ && ::ioctl(descriptor_, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags &= ~FS_IMMUTABLE_FL;
-            static_cast<void>(::ioctl(descriptor_, FS_IOC_SETFLAGS, &flags));
-        }
-        if (descriptor_ >= 0) ::close(descriptor_);
-    }
-    ImmutableFolder(const ImmutableFolder&) = delete;
-    ImmutableFolder& operator=(const ImmutableFolder&) = delete;
-    bool made() const { return made_; }
-
-private:
-    int descriptor_;
-    bool made_ = false;
-};
-
 TEST(RunTargetsTest, AnImmutableFolderIsRefusedAsOneTheAccountMayNotWriteInto) {
     testsupport::TempDir dir;
     for (const char* folder : {"db", "acme/DBDUMP", "acme/proj/DBDUMP"}) fs::create_directories(dir.file(folder));
@@ -382,7 +372,7 @@ TEST(RunTargetsTest, AnImmutableFolderIsRefusedAsOneTheAccountMayNotWriteInto) {
     const Database database(String(), String(), String(dir.file("db").c_str()), String("new"), String(), String());
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);
-        const ImmutableFolder immutable(dir.file(c.folder));
+        const testsupport::ImmutableFolder immutable(dir.file(c.folder));
         if (!immutable.made()) GTEST_SKIP() << "no folder can be made immutable here";
         ExceptionHandler::instance().clear();
         EXPECT_EQ(RunTargets::checkFolders(database, String(dir.file("acme").c_str())), -1);
@@ -537,6 +527,84 @@ TEST(RunTargetsTest, ACompanionThatCannotBeLookedAtIsNoCompanionLeft) {
         EXPECT_FALSE(ExceptionHandler::instance().contains(195123));
         expectTheSystemsReasonThen(ENAMETOOLONG, 11015);
     }
+    ExceptionHandler::instance().clear();
+}
+
+// The targets' checks at their edges, and what each leaves on the stack: names beside the
+// extension ".db" (shorter than it, its letters without the dot, the extension itself, which the
+// message takes off); a link that leads nowhere at a companion's name, which counts as one left;
+// swapped names whose repository directory is there but holds no dump directory, where the hint
+// comes under 195002 as under 195120; and a database directory that cannot be looked at, which
+// is a failed check with the system's reason, not a missing directory, as is a dump directory
+// that cannot be looked at (a link to itself).
+TEST(RunTargetsTest, TheTargetsChecksAtTheirEdges) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP", "plain"}) fs::create_directories(dir.file(folder));
+    fs::create_symlink(dir.file("nowhere"), dir.file("db/dangling.db-shm"));
+    fs::create_directories(dir.file("loop"));
+    fs::create_symlink("DBDUMP", dir.file("loop/DBDUMP"));
+    const std::string tooLong = dir.file(std::string(NAME_MAX + 1, 'd'));
+    const struct {
+        const char* name;
+        std::string directory;
+        std::string databaseName;
+        std::string repository;
+        int answer;
+        std::vector<int> numbers;
+        std::string newest;  // the newest message's text, when the case names it
+    } cases[] = {
+        {"a name shorter than the extension", dir.file("db"), "db", dir.file("acme"), 0, {}, ""},
+        {"the extension's letters without its dot", dir.file("db"), "xdb", dir.file("acme"), 0, {}, ""},
+        {"a name ending in the extension", dir.file("db"), "x.db", dir.file("acme"), -1, {195122},
+         "The database name 'x.db' ends in \".db\", which the database file adds to the name: give the name without "
+         "it ('x')."},
+        {"a link that leads nowhere at a companion's name", dir.file("db"), "dangling", dir.file("acme"), -1,
+         {195146}, ""},
+        {"swapped names, the repository without its dump directory", dir.file("db"), dir.file("acme"),
+         dir.file("plain"), -1, {195121, 195002}, ""},
+        {"a database directory that cannot be looked at", tooLong, "new", dir.file("acme"), -1, {ENAMETOOLONG, 11015},
+         ""},
+        {"a dump directory that cannot be looked at", dir.file("db"), "new", dir.file("loop"), -1, {ELOOP, 11015}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Database database(String(), String(), String(c.directory.c_str()), String(c.databaseName.c_str()),
+                                String(), String());
+        ExceptionHandler::instance().clear();
+        EXPECT_EQ(RunTargets::check(database, String(c.repository.c_str())), c.answer);
+        EXPECT_EQ(stackNumbers(), c.numbers);
+        if (!c.newest.empty()) {
+            EXPECT_EQ(newestText(), c.newest);
+        }
+    }
+    ExceptionHandler::instance().clear();
+}
+
+// The working directory for the span of a test.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& folder) : kept_(fs::current_path()) { fs::current_path(folder); }
+    ~WorkingDirectory() { fs::current_path(kept_); }
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    fs::path kept_;
+};
+
+// An empty database name is no repository directory, though a path joined to it is taken in the
+// working directory: run from a repository directory with no name and a repository that is
+// not there, only the missing repository is told, not two swapped names.
+TEST(RunTargetsTest, AnEmptyNameIsNoRepositoryThoughTheWorkingDirectoryIsOne) {
+    testsupport::TempDir dir;
+    for (const char* folder : {"db", "acme/DBDUMP"}) fs::create_directories(dir.file(folder));
+    const Database database(String(), String(), String(dir.file("db").c_str()), String(), String(), String());
+    ExceptionHandler::instance().clear();
+    {
+        const WorkingDirectory inTheRepository(dir.file("acme"));
+        EXPECT_EQ(RunTargets::check(database, String(dir.file("missing").c_str())), -1);
+    }
+    EXPECT_EQ(stackNumbers(), std::vector<int>{195120});
     ExceptionHandler::instance().clear();
 }
 
