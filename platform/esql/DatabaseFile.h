@@ -68,8 +68,9 @@ using BeforeLeftoverOpened = void (*)(const std::string& building);
 void setBeforeLeftoverOpenedForTests(BeforeLeftoverOpened hook);
 
 // For tests only: called with the building file's real path when a leftover found there was opened
-// and locked, just before it is removed, the moment at which another dbinit may have put its own
-// file at the name (none when null). One thread.
+// and locked, before the check that the name is still the leftover's decides its removal: the
+// moment at which another dbinit may have put its own file at the name (none when null). One
+// thread.
 using BeforeLeftoverRemoved = void (*)(const std::string& building);
 void setBeforeLeftoverRemovedForTests(BeforeLeftoverRemoved hook);
 
