@@ -326,6 +326,26 @@ TEST_F(QueuedHistoryTest, AHistoryQueuedTwiceIsDecidedOnceAndWarnsOnce) {
     EXPECT_EQ(joined(pushedSince(0)), "195025");
 }
 
+// Every edit not converted is told, not only the first met: one warning each, in the order of
+// the history's names, each naming its edit; the edits stored and working between them are not.
+TEST_F(QueuedHistoryTest, EachEditNotConvertedHasAWarningOfItsOwn) {
+    writeHistory(object, EditHistory()
+                             .edit("")
+                             .edit("lost\n", "vlll")
+                             .edit("working\n", "vwww")
+                             .edit("gone\n", "vggg")
+                             .edit("two\n", "vbbb"));
+    dir.write("obj/www", "working\n");
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    ASSERT_EQ(joined(pushedSince(0)), "195025 195025");
+    const std::string first = str(ExceptionHandler::instance().at(0).text());
+    const std::string second = str(ExceptionHandler::instance().at(1).text());
+    EXPECT_NE(first.find("vggg"), std::string::npos) << first;
+    EXPECT_NE(second.find("vlll"), std::string::npos) << second;
+    EXPECT_NE(second.find(historyFile()), std::string::npos) << second;
+}
+
 // One warning names the history and gives the program's reason; the program's own message
 // (which names no file) is not left beside it.
 TEST_F(QueuedHistoryTest, AnUnreadableHistoryIsKeptWithAWarningThatNamesIt) {
