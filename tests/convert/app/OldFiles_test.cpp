@@ -101,6 +101,20 @@ TEST_F(OldFilesTest, AReadOnlyFileIsNotMadeWritableButReportedAndTheWalkGoesOn) 
     EXPECT_FALSE(pathExists(later));
 }
 
+// A file with another name (a hard link elsewhere) is deleted as any other: its name goes, and
+// the other name keeps the bytes.
+TEST_F(OldFilesTest, AFileWithAnotherNameHasItsQueuedNameRemoved) {
+    const std::string queued = existing("queued");
+    ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+    const std::string other = dir.file("elsewhere/other");
+    ASSERT_EQ(::link(queued.c_str(), other.c_str()), 0);
+    files.add(pathOf("queued"));
+    EXPECT_EQ(removeAll(), removing(queued));
+    EXPECT_FALSE(pathExists(queued));
+    EXPECT_EQ(testsupport::TempDir::read(other), "old");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
 TEST_F(OldFilesTest, AnEmptyListPrintsNothing) {
     EXPECT_EQ(removeAll(), "");
     EXPECT_EQ(joined(pushedSince(0)), "");
