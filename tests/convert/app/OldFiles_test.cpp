@@ -5,6 +5,7 @@
 
 #include "base/TreeDoor.h"
 #include "convert/ConversionTotals.h"
+#include "convert/SafePoint.h"
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/convert/app/ConversionFixture.h"
@@ -112,6 +113,36 @@ TEST_F(OldFilesTest, AFileWithAnotherNameHasItsQueuedNameRemoved) {
     EXPECT_EQ(removeAll(), removing(queued));
     EXPECT_FALSE(pathExists(queued));
     EXPECT_EQ(testsupport::TempDir::read(other), "old");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The files the safe point below watches, and how many of them it found still there at each
+// of its calls.
+struct SafePointWatch {
+    std::vector<std::string> files;
+    std::vector<int> leftAtEachCall;
+};
+
+SafePointWatch& safePointWatch() {
+    static SafePointWatch watch;
+    return watch;
+}
+
+void countTheWatchedFilesLeft() {
+    int left = 0;
+    for (const std::string& path : safePointWatch().files) left += pathExists(path) ? 1 : 0;
+    safePointWatch().leftAtEachCall.push_back(left);
+}
+
+// Each deletion comes after a safe point of its own, where a stopped run ends with the files
+// not yet deleted left whole.
+TEST_F(OldFilesTest, ASafePointComesBeforeEachDeletion) {
+    safePointWatch() = SafePointWatch{{existing("a"), existing("b"), existing("c")}, {}};
+    for (const std::string& path : safePointWatch().files) files.add(PathName(path.c_str()));
+    const SafePointAction former = setSafePointAction(&countTheWatchedFilesLeft);
+    removeAll();
+    setSafePointAction(former);
+    EXPECT_EQ(safePointWatch().leftAtEachCall, (std::vector<int>{3, 2, 1}));
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
