@@ -196,6 +196,25 @@ TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
     EXPECT_EQ(read(a), "old a\n");
 }
 
+// An original given again whose new contents cannot be written is no longer listed: the
+// waiting file its first contents went to was replaced, and the placing then has nothing of it
+// to put in place.
+TEST_F(WaitingFilesTest, AnOriginalGivenAgainWhoseWriteFailsIsListedNoMore) {
+    const PathName a = original("a", "old a\n");
+    const std::string outcome = storetest::runWithFileSizeLimit(4, [&] {
+        WaitingFiles files;
+        const int first = files.add(a, "new\n");
+        const int again = files.add(a, "much more than four bytes\n");
+        const std::size_t listed = files.originals().size();
+        const int placed = files.placeAll();
+        return std::to_string(first) + " " + std::to_string(again) + ", " + std::to_string(listed) + " listed, " +
+               std::to_string(placed) + ": " + joined(pushedSince(0));
+    });
+    EXPECT_EQ(outcome, "0 -1, 0 listed, 0: SYSERR 11020");
+    EXPECT_EQ(names(), (std::set<std::string>{"a"}));
+    EXPECT_EQ(read(a), "old a\n");
+}
+
 // A waiting file that cannot be made (a folder at its name, which is not removed) lists
 // nothing, leaves the folder as it was, and is said not to open for writing, under the
 // system's reason.
