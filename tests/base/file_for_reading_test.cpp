@@ -7,6 +7,7 @@
 // read fails with its error; a file opened on descriptor 0 is closed with its reader.
 #include "base/ExceptionHandler.h"
 #include "base/FileForReading.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/StandardInputClosed.h"
 #include "tests/support/SpecialFiles.h"
 #include "tests/support/TempDir.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -140,6 +142,30 @@ TEST_F(FileForReadingTest, APathThatCannotBeOpenedGivesTheOpensErrorAndNoReport)
     FileForReading below((file + "/below").c_str());
     EXPECT_EQ(below.error(), ENOTDIR);
     EXPECT_EQ(stack().count(), 0);
+}
+
+// The open asks for reading only: a file the account may read but not write opens; one it may
+// not read fails with the open's error and is no refusal, since it is a regular file whatever
+// its open met. Root passes every mode: the opens are made in a child as nobody.
+TEST_F(FileForReadingTest, OnlyReadingIsAskedAndARegularFileThatCannotBeOpenedIsNoRefusal) {
+    FileForReading::reportRefusalsWith(testsupport::kRefusalMessage);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    const std::string readable = dir_.write("readable", "some bytes\n");
+    const std::string unreadable = dir_.write("unreadable", "secret\n");
+    ASSERT_EQ(::chmod(readable.c_str(), 0444), 0);
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0200), 0);
+    const std::string said = testsupport::runUnprivileged([&] {
+        stack().clear();
+        const FileForReading can(readable.c_str());
+        const FileForReading cannot(unreadable.c_str());
+        const int errnoAfter = errno;
+        return std::to_string(can.isOpen()) + " " + std::to_string(can.size()) + ", " +
+               std::to_string(cannot.isOpen()) + " " + std::strerror(cannot.error()) + " " +
+               std::strerror(errnoAfter) + " " + (cannot.refusedKind() ? cannot.refusedKind() : "(none)") + ", " +
+               std::to_string(stack().count()) + " reported";
+    });
+    const std::string denied = std::strerror(EACCES);
+    EXPECT_EQ(said, "1 11, 0 " + denied + " " + denied + " (none), 0 reported");
 }
 
 // The first block device of /dev, or "" when the system shows none.

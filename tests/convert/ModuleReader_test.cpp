@@ -199,13 +199,36 @@ TEST_F(ModuleReaderTest, EditNamesComeFromTheFilesHeldOrTheHistory) {
     history.edit(fsctest::latestEditLines(3), "v3 v1");
     fsctest::writeModule(store_, "m", history.bytes(), "B 3\ntext\n");
     const std::vector<std::string> expected{"v3", "v1", "v1", "first"};
+    const std::string upper = programExtract("m", "FIRST");
+    ASSERT_EQ(upper, programExtract("m", "first"));
     EXPECT_EQ(names("m"), expected);
     ASSERT_EQ(read("m", "v3"), "text\n");
+    // An edit named in upper case, as the program's command line takes it: in lower case.
+    EXPECT_EQ(read("m", "V3"), "text\n");
+    EXPECT_EQ(read("m", "FIRST"), upper);
     store_.write("m.e", "damaged");
     EXPECT_EQ(names("m"), expected);
     ModuleReader::release();
     EXPECT_EQ(names("m"), std::vector<std::string>{"(failed)"});
     EXPECT_GT(ExceptionHandler::instance().count(), 0);
+}
+
+// The storage directory is looked at when a module's files are read, not for a module held: a
+// module held reads from its files though its directory is gone by now, and once released
+// the read fails with the program's own messages for a directory that is not there.
+TEST_F(ModuleReaderTest, TheStorageDirectoryIsCheckedWhenTheModulesFilesAreRead) {
+    const fsctest::ModuleFiles files = fsctest::moduleOf({{"one"}, {"two"}});
+    fsctest::writeModule(store_, "m", files.history, files.source);
+    ASSERT_EQ(read("m", "2"), "two\n");
+    const std::string aside = work_.file("aside");
+    ASSERT_EQ(::rename(store_.path().c_str(), aside.c_str()), 0);
+    EXPECT_EQ(read("m", "1"), "one\n");
+    ModuleReader::release();
+    const std::string expected = programExtract("m", "1");
+    const std::string failed = read("m", "1");
+    ASSERT_EQ(::rename(aside.c_str(), store_.path().c_str()), 0);
+    ASSERT_EQ(expected.rfind("(failed)", 0), 0u) << expected;
+    EXPECT_EQ(failed, expected);
 }
 
 // The descriptors of this process.

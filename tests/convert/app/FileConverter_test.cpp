@@ -4,6 +4,7 @@
 #include "convert/app/FileConverter.h"
 
 #include "convert/ConversionTotals.h"
+#include "convert/ModuleReader.h"
 
 #include "base/CustomFileInput.h"
 #include "convert/app/OldFiles.h"
@@ -75,6 +76,10 @@ protected:
         for (int i = queuedBefore; i < obsoleteFiles().count(); ++i) paths.push_back(obsoleteFiles().path(i));
         return paths;
     }
+    // Whether the edit-history reader still holds the files of object's history.
+    bool historyHeld(const OBID& object) const {
+        return ModuleReader::holds(String(historyDir().c_str()), FSName(object));
+    }
     std::vector<std::string> historyFiles(const OBID& object) const {
         const std::string base = historyDir() + "/" + nameOf(object);
         return {base + ".s", base + ".e"};
@@ -99,6 +104,7 @@ TEST_F(FileConverterTest, ATextVersionFromAnEditHistoryLandsUnderItsKeyAndQueues
     EXPECT_EQ(errorOutput, "");
     EXPECT_EQ(joined(pushedSince(0)), "");
     EXPECT_EQ(counted(), "1 stored, 0 taken up");
+    EXPECT_FALSE(historyHeld(file.objectId())) << "a converter that stores at once releases the history";
 }
 
 TEST_F(FileConverterTest, AClassFourFileIsReadFromItsCompressedHistoryByteForByteAndQueuesNothing) {
@@ -164,6 +170,7 @@ TEST_F(FileConverterTest, APhasesRecordOfTwoFieldsFailsTheConversionWithTheReade
     EXPECT_EQ(stored(phases.objectId(), version), "<none>");
     EXPECT_TRUE(queued().empty());
     EXPECT_EQ(counted(), "0 stored, 0 taken up");
+    EXPECT_FALSE(historyHeld(phases.objectId())) << "a conversion that failed after its retrieval releases the history";
 }
 
 // ---- failures ----
@@ -186,6 +193,7 @@ TEST_F(FileConverterTest, ADamagedEditHistoryFailsWithItsMessagesAndStoresNothin
     EXPECT_EQ(stored(file.objectId(), version), "<none>");
     EXPECT_FALSE(pathExists(historyDir() + "/" + nameOf(file.objectId())));
     EXPECT_TRUE(queued().empty());
+    EXPECT_FALSE(historyHeld(file.objectId())) << "a retrieval that failed releases the history";
 }
 
 TEST_F(FileConverterTest, AVersionTheHistoryDoesNotNameFailsAndStoresNothing) {
@@ -389,6 +397,38 @@ TEST_F(FileConverterTest, AVersionStoredWithOtherBytesOfTheSameLengthIsStoredAga
         EXPECT_EQ(queued(), historyFiles(c.object));
         EXPECT_EQ(counted(), "1 stored, 0 taken up");
     }
+}
+
+// An earlier store whose version file under the key is damaged holds no bytes to compare: the
+// version is stored anew from the edit history, and the failed look leaves no message.
+TEST_F(FileConverterTest, AnEarlierStoreWhoseVersionFileCannotBeReadIsStoredAgain) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    writeCrLfHistory(historyDir(), file.objectId(), version, "text\n");
+    std::ofstream(historyDir() + "/" + nameOf(file.objectId()) + "/0", std::ios::binary | std::ios::trunc)
+        << "no gzip stream";
+    ASSERT_EQ(convert(file.objectId()), 0) << joined(pushedSince(0));
+    EXPECT_EQ(joined(pushedSince(0)), "");
+    EXPECT_EQ(stored(file.objectId(), version), "text\n");
+    EXPECT_EQ(queued(), historyFiles(file.objectId()));
+    EXPECT_EQ(counted(), "1 stored, 0 taken up");
+}
+
+// A history an earlier run's deletion began to take, beside a compressed history that does not
+// hold the version's key (only another version's): the version was never stored, so it is not
+// taken up; it is read from what is left of the edit history, which fails, and nothing is queued.
+TEST_F(FileConverterTest, AHistoryLeftBesideAStoreWithoutTheVersionsKeyIsNotTakenUp) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    writeCrLfHistory(historyDir(), file.objectId(), newId("FileVersion"), "another version\n");
+    ASSERT_EQ(::unlink(historyFiles(file.objectId())[0].c_str()), 0);
+    EXPECT_EQ(convert(file.objectId()), -1);
+    ExceptionHandler& errors = ExceptionHandler::instance();
+    ASSERT_GT(errors.count(), 0);
+    EXPECT_EQ(str(errors.at(errors.count() - 1).text()), kRetrieveFailed);
+    EXPECT_TRUE(queued().empty());
+    EXPECT_EQ(stored(file.objectId(), version), "<none>");
+    EXPECT_EQ(counted(), "0 stored, 0 taken up");
 }
 
 // What a deletion cut short leaves of the edit history, by the files it deleted.

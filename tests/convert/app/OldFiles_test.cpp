@@ -5,6 +5,7 @@
 
 #include "base/TreeDoor.h"
 #include "convert/ConversionTotals.h"
+#include "convert/SafePoint.h"
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/convert/app/ConversionFixture.h"
@@ -99,6 +100,50 @@ TEST_F(OldFilesTest, AReadOnlyFileIsNotMadeWritableButReportedAndTheWalkGoesOn) 
     ASSERT_EQ(joined(pushedSince(0)), "SYSERR 11027");
     expectNotRemoved(locked, EACCES);
     EXPECT_FALSE(pathExists(later));
+}
+
+// A file with another name (a hard link elsewhere) is deleted as any other: its name goes, and
+// the other name keeps the bytes.
+TEST_F(OldFilesTest, AFileWithAnotherNameHasItsQueuedNameRemoved) {
+    const std::string queued = existing("queued");
+    ASSERT_EQ(::mkdir(dir.file("elsewhere").c_str(), 0755), 0);
+    const std::string other = dir.file("elsewhere/other");
+    ASSERT_EQ(::link(queued.c_str(), other.c_str()), 0);
+    files.add(pathOf("queued"));
+    EXPECT_EQ(removeAll(), removing(queued));
+    EXPECT_FALSE(pathExists(queued));
+    EXPECT_EQ(testsupport::TempDir::read(other), "old");
+    EXPECT_EQ(joined(pushedSince(0)), "");
+}
+
+// The files the safe point below watches, and how many of them it found still there at each
+// of its calls.
+struct SafePointWatch {
+    std::vector<std::string> files;
+    std::vector<int> leftAtEachCall;
+};
+
+SafePointWatch& safePointWatch() {
+    static SafePointWatch watch;
+    return watch;
+}
+
+void countTheWatchedFilesLeft() {
+    int left = 0;
+    for (const std::string& path : safePointWatch().files) left += pathExists(path) ? 1 : 0;
+    safePointWatch().leftAtEachCall.push_back(left);
+}
+
+// Each deletion comes after a safe point of its own, where a stopped run ends with the files
+// not yet deleted left whole.
+TEST_F(OldFilesTest, ASafePointComesBeforeEachDeletion) {
+    safePointWatch() = SafePointWatch{{existing("a"), existing("b"), existing("c")}, {}};
+    for (const std::string& path : safePointWatch().files) files.add(PathName(path.c_str()));
+    const SafePointAction former = setSafePointAction(&countTheWatchedFilesLeft);
+    removeAll();
+    setSafePointAction(former);
+    EXPECT_EQ(safePointWatch().leftAtEachCall, (std::vector<int>{3, 2, 1}));
+    EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
 TEST_F(OldFilesTest, AnEmptyListPrintsNothing) {
@@ -324,6 +369,26 @@ TEST_F(QueuedHistoryTest, AHistoryQueuedTwiceIsDecidedOnceAndWarnsOnce) {
     queue("bbb");
     EXPECT_EQ(removeAll(), "");
     EXPECT_EQ(joined(pushedSince(0)), "195025");
+}
+
+// Every edit not converted is told, not only the first met: one warning each, in the order of
+// the history's names, each naming its edit; the edits stored and working between them are not.
+TEST_F(QueuedHistoryTest, EachEditNotConvertedHasAWarningOfItsOwn) {
+    writeHistory(object, EditHistory()
+                             .edit("")
+                             .edit("lost\n", "vlll")
+                             .edit("working\n", "vwww")
+                             .edit("gone\n", "vggg")
+                             .edit("two\n", "vbbb"));
+    dir.write("obj/www", "working\n");
+    queue("bbb");
+    EXPECT_EQ(removeAll(), "");
+    ASSERT_EQ(joined(pushedSince(0)), "195025 195025");
+    const std::string first = str(ExceptionHandler::instance().at(0).text());
+    const std::string second = str(ExceptionHandler::instance().at(1).text());
+    EXPECT_NE(first.find("vggg"), std::string::npos) << first;
+    EXPECT_NE(second.find("vlll"), std::string::npos) << second;
+    EXPECT_NE(second.find(historyFile()), std::string::npos) << second;
 }
 
 // One warning names the history and gives the program's reason; the program's own message

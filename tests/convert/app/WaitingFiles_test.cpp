@@ -3,6 +3,7 @@
 // original with the messages, and the waiting files of a run that ends first are deleted.
 #include "convert/app/WaitingFiles.h"
 
+#include "base/TreeDoor.h"
 #include "convert/app/RepositoryTree.h"
 
 #include "tests/convert/app/ConversionFixture.h"
@@ -195,6 +196,25 @@ TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
     EXPECT_EQ(read(a), "old a\n");
 }
 
+// An original given again whose new contents cannot be written is no longer listed: the
+// waiting file its first contents went to was replaced, and the placing then has nothing of it
+// to put in place.
+TEST_F(WaitingFilesTest, AnOriginalGivenAgainWhoseWriteFailsIsListedNoMore) {
+    const PathName a = original("a", "old a\n");
+    const std::string outcome = storetest::runWithFileSizeLimit(4, [&] {
+        WaitingFiles files;
+        const int first = files.add(a, "new\n");
+        const int again = files.add(a, "much more than four bytes\n");
+        const std::size_t listed = files.originals().size();
+        const int placed = files.placeAll();
+        return std::to_string(first) + " " + std::to_string(again) + ", " + std::to_string(listed) + " listed, " +
+               std::to_string(placed) + ": " + joined(pushedSince(0));
+    });
+    EXPECT_EQ(outcome, "0 -1, 0 listed, 0: SYSERR 11020");
+    EXPECT_EQ(names(), (std::set<std::string>{"a"}));
+    EXPECT_EQ(read(a), "old a\n");
+}
+
 // A waiting file that cannot be made (a folder at its name, which is not removed) lists
 // nothing, leaves the folder as it was, and is said not to open for writing, under the
 // system's reason.
@@ -296,6 +316,76 @@ TEST_F(WaitingFilesTest, AnOriginalInAFolderLeadingOutsideIsRefused) {
     EXPECT_EQ(testsupport::TempDir::read(moved), "old a\n");
     EXPECT_EQ(listing(dir.file("level")), (std::set<std::string>{"a"}));
     EXPECT_TRUE(files.originals().empty());
+}
+
+// The placing reaches each folder anew: a folder that has become a link leading outside since
+// its waiting file was written keeps what lies there as it was, and its waiting file is told as
+// not put in place; the files of the other folders are placed.
+TEST_F(WaitingFilesTest, AWaitingFileWhoseFolderLeadsOutsideByNowIsNotPlaced) {
+    ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
+    const PathName a = original("level/a", "old a\n");
+    const PathName b = original("b", "old b\n");
+    testsupport::TempDir outside;
+    struct RootForTheTest {
+        explicit RootForTheTest(const std::string& root) { RepositoryTree::setRoot(String(root.c_str())); }
+        ~RootForTheTest() { RepositoryTree::reset(); }
+    } root(dir.path());
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0);
+    ASSERT_EQ(files.add(b, "new b\n"), 0);
+    const std::string moved = outside.path() + "/level";
+    ASSERT_EQ(::rename(dir.file("level").c_str(), moved.c_str()), 0);
+    ASSERT_EQ(::symlink(moved.c_str(), dir.file("level").c_str()), 0);
+    EXPECT_EQ(files.placeAll(), -1);
+    EXPECT_EQ(joined(pushedSince(0)), "195080 195050");
+    EXPECT_EQ(testsupport::TempDir::read(moved + "/a"), "old a\n");
+    EXPECT_EQ(listing(moved), (std::set<std::string>{"a", "a" + std::string(WaitingFiles::kExtension)}));
+    EXPECT_EQ(read(b), "new b\n");
+    EXPECT_TRUE(files.originals().empty());
+}
+
+// The folder the seam below moves away once, just before the waiting file of another folder
+// is put in place, after the first folder's file was placed: a folder that cannot be synced.
+struct FolderGone {
+    std::string waitingName;
+    std::string folder;
+    std::string aside;
+};
+
+FolderGone& folderGone() {
+    static FolderGone gone;
+    return gone;
+}
+
+void moveAFolderAwayBeforeThisRename(const TreeDoor& door) {
+    FolderGone& gone = folderGone();
+    if (gone.folder.empty() || str(door.name()) != gone.waitingName) return;
+    ::rename(gone.folder.c_str(), gone.aside.c_str());
+    gone.folder.clear();
+}
+
+// Every placed file's folder is synced once the files are placed: one that cannot be (gone
+// meanwhile) is told with the system's reason and fails the placing, though its file and the
+// other folder's were placed.
+TEST_F(WaitingFilesTest, AFolderThatCannotBeSyncedAfterThePlacingFailsIt) {
+    ASSERT_EQ(::mkdir(dir.file("first").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(dir.file("second").c_str(), 0755), 0);
+    const PathName a = original("first/a", "old a\n");
+    const PathName b = original("second/b", "old b\n");
+    WaitingFiles files;
+    ASSERT_EQ(files.add(a, "new a\n"), 0);
+    ASSERT_EQ(files.add(b, "new b\n"), 0);
+    folderGone() = FolderGone{"b" + std::string(WaitingFiles::kExtension), dir.file("first"), dir.file("aside")};
+    TreeDoor::setBeforeChange(&moveAFolderAwayBeforeThisRename);
+    const int placed = files.placeAll();
+    TreeDoor::setBeforeChange(nullptr);
+    EXPECT_TRUE(folderGone().folder.empty()) << "the seam was not reached";
+    EXPECT_EQ(placed, -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195083");
+    const std::string text = str(ExceptionHandler::instance().at(1).text());
+    EXPECT_NE(text.find(dir.file("first")), std::string::npos) << text;
+    EXPECT_EQ(testsupport::TempDir::read(dir.file("aside/a")), "new a\n");
+    EXPECT_EQ(read(b), "new b\n");
 }
 
 // The deletion at the end is quiet and stays inside the repository: a waiting file whose
