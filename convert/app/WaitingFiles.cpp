@@ -56,7 +56,8 @@ int WaitingFiles::add(const PathName& original, const std::string& contents) {
     const int mode = fileMode(original);
     if (mode < 0) return -1;
     const std::string waiting = waitingPath(original);
-    // The original's folder gone since its mode was read: nothing to write beside it.
+    // The original's folder was missing when it was reached, though its mode could be read
+    // (moved meanwhile): nothing to write beside it.
     if (reached != RepositoryTree::Reach::kReached) return pushFileSystemError(kMessageCannotOpenForWriting, waiting);
     for (auto entry = files_.begin(); entry != files_.end(); ++entry) {
         if (entry->second != waiting) continue;
