@@ -583,6 +583,10 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
     // A file of the run's own account but of another group, which its replacement must take.
     const std::string ownGroup = dir.write("tree/own", "6.1 bytes\n");
     ASSERT_EQ(::chown(ownGroup.c_str(), ::geteuid(), kFileGroup), 0);
+    // A file whose owners its replacement has as it is made (the run's account, the group the
+    // set-gid folder gives): nothing to give, so the mode stays as asked, nothing masked.
+    const std::string same = dir.write("tree/same", "6.1 bytes\n");
+    ASSERT_EQ(::chown(same.c_str(), ::geteuid(), kTreeGroup), 0);
     const Umask open(0);
     const OwnerGivingGuard giving;
     const RecordingGuard keeping;
@@ -595,6 +599,7 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
         gid_t group;
         mode_t mode;    // the permission bits made: those asked for, less the bits never kept
         bool leftover;  // a file of the run's is at the entry's name already
+        bool ownedAlready = false;  // made with the owners it is to get: none given, mode as asked
     };
     // Files are asked for with 0666, folders made with 0755 in a set-gid folder.
     const std::vector<Case> cases = {
@@ -604,6 +609,8 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
         {"a file to replace one that is not there", &giving, "gone.tmp", "gone", kTreeOwner, kTreeGroup, 0664, false},
         {"a file to replace a link", &giving, "linked.tmp", "linked", kTreeOwner, kTreeGroup, 0664, false},
         {"a file to replace one of the run's account", &giving, "own.tmp", "own", ::geteuid(), kFileGroup, 0664, false},
+        {"a file to replace one whose owners it has already", &giving, "same.tmp", "same", ::geteuid(), kTreeGroup,
+         0666, false, true},
         {"a folder", &giving, "sub", nullptr, kTreeOwner, kTreeGroup, 0755, false},
         {"a file without an owner given", &keeping, "mine", "kept", 0, kTreeGroup, 0666, false},
     };
@@ -626,7 +633,7 @@ TEST_F(TreeDoorTest, WhatIsMadeGetsTheOwnerOfTheFileItReplacesOrElseOfItsFolder)
             EXPECT_EQ(status.st_uid, c.owner);
             EXPECT_EQ(status.st_gid, c.group);
             EXPECT_EQ(status.st_mode & 07777, c.mode) << std::oct << status.st_mode;
-            if (c.guard == &giving) {
+            if (c.guard == &giving && !c.ownedAlready) {
                 EXPECT_EQ(status.st_mode & kNeverKept, 0u) << std::oct << status.st_mode;
             }
             if (c.replaces == nullptr) {

@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -590,6 +591,26 @@ TEST_F(GuardedConverterTest, AHistoryFolderLeadingOutsideIsRefusedAndNothingIsWr
         EXPECT_FALSE(pathExists(workingFile()));
         EXPECT_TRUE(queued().empty());
     }
+}
+
+// A history directory that cannot be resolved (a loop of links at its name) is refused with the
+// system error naming the history directory itself, not the history in it, before anything is
+// read or written.
+TEST_F(GuardedConverterTest, AHistoryDirectoryThatCannotBeResolvedIsNamedAsItselfAndNothingIsWritten) {
+    const File file(new FileD(3));
+    historyWith(file.objectId(), "text\n");
+    ASSERT_EQ(::rename(historyDir().c_str(), (historyDir() + ".kept").c_str()), 0);
+    ASSERT_EQ(::symlink("BACKUP.loop", historyDir().c_str()), 0);
+    ASSERT_EQ(::symlink("BACKUP", (historyDir() + ".loop").c_str()), 0);
+    const auto before = testsupport::treeOf(historyDir() + ".kept");
+    EXPECT_EQ(convert(file.objectId()), -1);
+    ASSERT_EQ(joined(pushedSince(0)), "SYSERR 195085");
+    EXPECT_EQ(ExceptionHandler::instance().at(0).number(), ELOOP);
+    const std::string text = str(ExceptionHandler::instance().at(1).text());
+    EXPECT_NE(text.find("'" + historyDir() + "'"), std::string::npos) << text;
+    EXPECT_TRUE(testsupport::treeOf(historyDir() + ".kept") == before);
+    EXPECT_FALSE(pathExists(workingFile()));
+    EXPECT_TRUE(queued().empty());
 }
 
 // A history directory the run's account may not search: it is reached (a handle needs no

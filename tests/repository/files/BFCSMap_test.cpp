@@ -593,14 +593,19 @@ TEST_F(BFCSMapTest, ASavedMapKeepsTheOwnerOfTheMapItReplaces) {
     EXPECT_EQ(status.st_gid, kMapGroup);
 }
 
+// A new map replaces no link at its name, whether it is kept open or not: the link stays for the
+// second too.
 TEST_F(BFCSMapTest, InitRefusesALinkAtTheMapsName) {
     const std::string outside = dir_.write("outside", "precious\n");
     ASSERT_EQ(::symlink(outside.c_str(), dir_.file("h/map").c_str()), 0);
-    BFCSMap map(text(""), "h");
-    const int before = stack().count();
-    EXPECT_EQ(map.init(), -1);
-    EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117007"}));
-    EXPECT_EQ(read("outside"), "precious\n");
+    for (const bool keptOpen : {false, true}) {
+        SCOPED_TRACE(keptOpen ? "initKeptOpen" : "init");
+        BFCSMap map(text(""), "h");
+        const int before = stack().count();
+        EXPECT_EQ(keptOpen ? map.initKeptOpen() : map.init(), -1);
+        EXPECT_EQ(pushedSince(before), (Pushed{"SYSERR", "117007"}));
+        EXPECT_EQ(read("outside"), "precious\n");
+    }
 }
 
 // A guard that refuses a link at a made file's name, as the conversion's does: its own message.
