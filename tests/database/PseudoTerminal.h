@@ -108,6 +108,17 @@ public:
     // Types keys into the terminal.
     void type(const std::string& keys) { writeAll(master_, keys); }
 
+    // Types a whole line before the child reads, and waits (within the patience) until the
+    // terminal holds it as input: the kernel hands what is typed on to the reading side a
+    // moment later, so a child started at once could find it not there yet. False when the
+    // line never arrives.
+    bool typeAhead(const std::string& line) {
+        type(line);
+        pollfd input{slave_, POLLIN, 0};
+        const int patience = static_cast<int>(std::chrono::milliseconds(kPatience).count());
+        return poll(&input, 1, patience) == 1 && (input.revents & POLLIN) != 0;
+    }
+
     // Waits for the child to end (killing it when the time runs out), collects the rest of
     // its output and answers its text ("" when it did not end by itself).
     std::string finish() {

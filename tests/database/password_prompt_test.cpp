@@ -148,7 +148,7 @@ TEST_F(PasswordPromptTest, CtrlCFailsWithASystemErrorAndRestoresTheTerminal) {
 // A line typed before the prompt took the terminal (echoed there in clear, as the terminal still
 // was in line mode) is no part of the password: the prompt discards what waits in the input.
 TEST_F(PasswordPromptTest, WhatWasTypedBeforeThePromptTookTheTerminalIsNoPartOfThePassword) {
-    terminal.type("typed-ahead\n");
+    ASSERT_TRUE(terminal.typeAhead("typed-ahead\n"));
     EXPECT_EQ(answerWith("ab\n"), "|ab");
     EXPECT_TRUE(terminal.inLineMode());
 }
