@@ -1,9 +1,10 @@
 // DbToolOptions over a Database: the declared argument and options with their texts, the
 // four help notes, the user DBA and ZQ_dbms, lower-casing, the password rules (-P over -p
-// over the prompt, the prompt through a pseudo-terminal and without a terminal, the later
-// prompt only when no password came, a plain password too long to scramble refused), the
-// ZQ_masterserver defaults, disconnecting the connected database before a parameter
-// changes, and the database server's command line, read back into the same values.
+// over the prompt, the prompt through a pseudo-terminal and without a terminal on standard
+// input, whatever standard output is; the later prompt only when no password came, a plain
+// password too long to scramble refused), the ZQ_masterserver defaults, disconnecting the
+// connected database before a parameter changes, and the database server's command line, read
+// back into the same values.
 #include "database/DbToolOptions.h"
 
 #include "base/ArgVector.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -431,6 +433,52 @@ TEST_F(DbToolOptionsTest, WithoutATerminalThePromptFailsTheParse) {
     EXPECT_EQ(ExceptionHandler::instance().at(0).severity(), SYSERR);
     EXPECT_EQ(ExceptionHandler::instance().at(1).severity(), ERROR);
     EXPECT_STREQ(database->password().chars(), "kept");
+}
+
+// Whether a failed prompt had a terminal is told by standard input, where the password is read,
+// not by standard output, where the prompt shows: a terminal on standard output alone still gets
+// 110070 under ENOTTY, and Ctrl-C on a terminal whose output goes elsewhere fails the prompt with
+// EINTR alone. Each in a child on a pseudo-terminal, the other stream put on /dev/null.
+TEST_F(DbToolOptionsTest, APromptsFailureIsToldWithoutATerminalByStandardInputAlone) {
+    struct Case {
+        const char* what;
+        int elsewhere;     // the standard stream put on /dev/null
+        const char* keys;  // typed once the prompt holds the terminal, or null
+        std::vector<int> numbers;
+    };
+    const Case cases[] = {
+        {"a terminal on standard output only", STDIN_FILENO, nullptr, {ENOTTY, 110070}},
+        {"a terminal on standard input only, Ctrl-C", STDOUT_FILENO, "\x03", {EINTR}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handlertest::PseudoTerminal terminal;
+        ASSERT_TRUE(terminal.ok());
+        Database* target = database.get();
+        const int stream = c.elsewhere;
+        ASSERT_TRUE(terminal.start([target, stream] {
+            const int none = open("/dev/null", O_RDWR);
+            if (none < 0 || dup2(none, stream) != stream) return std::string("no /dev/null");
+            close(none);
+            DbToolOptions options(*target, String("stratmig repo"));
+            std::string answer = std::to_string(options.parse());
+            for (int number : stackNumbers()) answer += "," + std::to_string(number);
+            return answer;
+        }));
+        if (c.keys != nullptr) {
+            // The prompt shows nowhere to wait for: it holds the terminal once line input is off.
+            const auto deadline = std::chrono::steady_clock::now() + handlertest::PseudoTerminal::kPatience;
+            while ((terminal.modes().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline) {
+                poll(nullptr, 0, handlertest::PseudoTerminal::kPollMilliseconds);
+            }
+            ASSERT_EQ(terminal.modes().c_lflag & ICANON, 0u) << "the prompt never took the terminal";
+            terminal.type(c.keys);
+        }
+        std::string expected = "-1";
+        for (int number : c.numbers) expected += "," + std::to_string(number);
+        EXPECT_EQ(terminal.finish(), expected);
+        EXPECT_TRUE(terminal.inLineMode());
+    }
 }
 
 // For a new database the prompt refuses an empty password and asks a second time; two
