@@ -108,6 +108,18 @@ public:
     // Types keys into the terminal.
     void type(const std::string& keys) { writeAll(master_, keys); }
 
+    // Waits (within the patience) until a prompt in the child holds the terminal, which it shows
+    // by taking line input off: for a prompt that shows no text to wait for. False when it never
+    // does.
+    bool waitUntilHeld() const {
+        const auto deadline = std::chrono::steady_clock::now() + kPatience;
+        while ((modes().c_lflag & ICANON) != 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            poll(nullptr, 0, kPollMilliseconds);
+        }
+        return true;
+    }
+
     // Types a whole line before the child reads, and waits (within the patience) until the
     // terminal holds it as input: the kernel hands what is typed on to the reading side a
     // moment later, so a child started at once could find it not there yet. False when the

@@ -28,7 +28,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -467,11 +466,7 @@ TEST_F(DbToolOptionsTest, APromptsFailureIsToldWithoutATerminalByStandardInputAl
         }));
         if (c.keys != nullptr) {
             // The prompt shows nowhere to wait for: it holds the terminal once line input is off.
-            const auto deadline = std::chrono::steady_clock::now() + handlertest::PseudoTerminal::kPatience;
-            while ((terminal.modes().c_lflag & ICANON) != 0 && std::chrono::steady_clock::now() < deadline) {
-                poll(nullptr, 0, handlertest::PseudoTerminal::kPollMilliseconds);
-            }
-            ASSERT_EQ(terminal.modes().c_lflag & ICANON, 0u) << "the prompt never took the terminal";
+            ASSERT_TRUE(terminal.waitUntilHeld()) << "the prompt never took the terminal";
             terminal.type(c.keys);
         }
         std::string expected = "-1";

@@ -253,16 +253,6 @@ TEST(PasswordPromptReadTest, AReadThatASignalInterruptsIsMadeAgain) {
     EXPECT_EQ(seen, "interrupted, handled, read 0 'k'");
 }
 
-// Whether the terminal left line mode (the prompt holds it) within the terminal's patience.
-bool heldByThePrompt(const PseudoTerminal& terminal) {
-    const auto bound = std::chrono::steady_clock::now() + PseudoTerminal::kPatience;
-    while ((terminal.modes().c_lflag & ICANON) != 0) {
-        if (std::chrono::steady_clock::now() > bound) return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
-
 // Without a prompt text (none, or the empty one) nothing is written before the stars, not even
 // the blank that follows a prompt.
 TEST(PasswordPromptTextTest, WithoutAPromptTextOnlyTheStarsShow) {
@@ -275,7 +265,7 @@ TEST(PasswordPromptTextTest, WithoutAPromptTextOnlyTheStarsShow) {
             const int result = PasswordPrompt::getPass(prompt, buffer, sizeof buffer);
             return std::to_string(result) + "|" + buffer;
         }));
-        ASSERT_TRUE(heldByThePrompt(terminal));
+        ASSERT_TRUE(terminal.waitUntilHeld());
         terminal.type("ab\n");
         EXPECT_EQ(terminal.finish(), "0|ab");
         EXPECT_EQ(terminal.output(), "**\n");
