@@ -5,6 +5,7 @@
 #include "convert/ModuleReader.h"
 
 #include "base/ExceptionHandler.h"
+#include "convert/EditHistory.h"
 #include "convert/RecordFile.h"
 #include "tests/convert/FscTestRun.h"
 #include "tests/convert/HistoryFixture.h"
@@ -172,12 +173,16 @@ TEST_F(ModuleReaderTest, AModuleThatCannotBeReadFailsWithTheProgramsMessages) {
     // A history that cannot be opened for another reason than its absence (a folder at its
     // name), beside a source that is missing: the history's own error is told, not the source's.
     ASSERT_EQ(::mkdir(store_.file("folder.e").c_str(), 0700), 0);
+    // A header whose position table lies beyond the end of the file and of its last window.
+    std::string far = history.bytes();
+    far.replace(0, kHeaderLineLength, "H 000001 000002 000000 000000100000\n");
+    fsctest::writeModule(store_, "far", far, "B 2\ntext\n");
     struct Case {
         const char* module;
         const char* spec;
     };
     const Case cases[] = {{"missing", "1"}, {"bad", "2"}, {"nosource", "2"}, {"good", "3"}, {"good", "vnone"},
-                          {"a/b", "1"}, {"cut", "1"}, {"folder", "1"}};
+                          {"a/b", "1"}, {"cut", "1"}, {"folder", "1"}, {"far", "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.spec);
         const std::string expected = programExtract(c.module, c.spec);

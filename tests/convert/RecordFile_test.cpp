@@ -488,6 +488,11 @@ TEST_F(RecordFileTest, AHeldFileReadsAsItsFileAndItsDescriptorStaysTheHolders) {
         EXPECT_EQ(copied, bytes);
         ASSERT_EQ(file.seek(static_cast<long>(bytes.size()) - 5), 0);
         EXPECT_STREQ(file.readLine(nullptr), "last\n");
+        // Past the end and its window, where a damaged history's offset may point: no byte.
+        ASSERT_EQ(file.seek(static_cast<long>(bytes.size()) + 2L * kWindow), 0);
+        EXPECT_TRUE(file.atEnd());
+        EXPECT_EQ(file.readLine(nullptr), nullptr);
+        EXPECT_EQ(file.error(), 0);
         EXPECT_EQ(file.close(), 0);
         ASSERT_EQ(file.openHeld(*held), 0);
         file.discard();

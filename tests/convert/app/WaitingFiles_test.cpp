@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -194,6 +195,39 @@ TEST_F(WaitingFilesTest, AFailedWriteLeavesNoPartialWaitingFile) {
     EXPECT_EQ(outcome, "-1 SYSERR 11020 0");
     EXPECT_EQ(names(), (std::set<std::string>{"a"}));
     EXPECT_EQ(read(a), "old a\n");
+}
+
+// The permission bits of what was at the waiting name when the door was last about to change
+// it; -1 when nothing was there.
+int& waitingModeBeforeChange() {
+    static int mode = -1;
+    return mode;
+}
+
+void noteTheWaitingFilesMode(const TreeDoor& door) {
+    struct stat status;
+    waitingModeBeforeChange() = door.status(status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+// Until it is written whole and given its original's mode, a waiting file is open to the run's
+// account alone, whatever the original's mode: a write that fails part way (the file-size limit
+// of a child process) leaves the file, just before it is discarded, as another account could
+// have found it meanwhile.
+TEST_F(WaitingFilesTest, AWaitingFileIsTheRunsAccountsAloneUntilItHasItsOriginalsMode) {
+    const PathName a = original("a", "old a\n");
+    ASSERT_EQ(::chmod(a.fullName(), 0644), 0);
+    const std::string outcome = storetest::runWithFileSizeLimit(4, [&] {
+        const storetest::Umask usual(022);
+        TreeDoor::setBeforeChange(&noteTheWaitingFilesMode);
+        WaitingFiles files;
+        const int added = files.add(a, "much more than four bytes\n");
+        TreeDoor::setBeforeChange(nullptr);
+        std::ostringstream mode;
+        mode << std::oct << waitingModeBeforeChange();
+        return std::to_string(added) + " " + mode.str();
+    });
+    EXPECT_EQ(outcome, "-1 600");
+    EXPECT_EQ(names(), (std::set<std::string>{"a"}));
 }
 
 // An original given again whose new contents cannot be written is no longer listed: the
