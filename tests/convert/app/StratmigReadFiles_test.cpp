@@ -32,8 +32,10 @@ namespace {
 using namespace stratmigtest;
 using testsupport::SpecialKind;
 
-// The longest the run may go without a word before it is taken to wait for good.
-constexpr std::chrono::milliseconds kQuiet{2000};
+// The longest the run may go without a word before it is taken to wait for good: generous,
+// since a sanitizer build on a loaded machine, every history read by its windows, can work for
+// seconds between two lines; a run that works as it should ends long before.
+constexpr std::chrono::milliseconds kQuiet{30000};
 // Files larger than this are listed by their size: a sparse file is not read through.
 constexpr std::uintmax_t kHashedSizeLimit = 64u * 1024 * 1024;
 // A sparse source file of 10 GiB.
