@@ -10,24 +10,18 @@
 #include "base/String.h"
 #include "tests/database/PseudoTerminal.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/InterruptedRead.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 // The file's names apart from those of the other files compiled in one unit with it.
@@ -203,52 +197,13 @@ TEST(PasswordPromptReadTest, EachReadTakesOneByteAndTheEndOfTheInputIsEIO) {
     EXPECT_EQ(endError, EIO);
 }
 
-// Set by the handler of the signal that interrupts a read.
-std::atomic<bool> interrupted{false};
-
-void noteInterrupted(int) { interrupted = true; }
-
-// Whether the thread tid of this process sleeps in read (its system call's number first in
-// /proc/self/task/<tid>/syscall).
-bool sleepsInRead(pid_t tid) {
-    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;
-    return static_cast<bool>(call >> number) && number == SYS_read;
-}
-
-// A read that a signal interrupts before the byte came (a handler installed without
-// SA_RESTART, so that the read fails with EINTR) is made again: the byte written after the
-// signal is the one read. In a child process, whose signal handling the test owns: a helper
-// thread waits, within a bound, until the read sleeps, interrupts it, and writes the byte once
-// the handler ran.
+// A read that a signal interrupts before the byte came is made again: the byte written after
+// the signal is the one read.
 TEST(PasswordPromptReadTest, AReadThatASignalInterruptsIsMadeAgain) {
-    const std::string seen = testsupport::runInChild([] {
-        int ends[2];
-        if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) != STDIN_FILENO) return std::string("no pipe");
-        struct sigaction action {};
-        action.sa_handler = &noteInterrupted;
-        if (::sigaction(SIGUSR1, &action, nullptr) != 0) return std::string("no handler");
-        const pid_t reader = static_cast<pid_t>(::syscall(SYS_gettid));
-        const pthread_t readerThread = ::pthread_self();
-        std::string helper = "interrupted";
-        std::thread interrupter([&] {
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!sleepsInRead(reader)) {
-                if (std::chrono::steady_clock::now() > bound) {
-                    helper = "the read never slept";
-                    break;
-                }
-                std::this_thread::yield();
-            }
-            ::pthread_kill(readerThread, SIGUSR1);
-            while (!interrupted && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
-            if (::write(ends[1], "k", 1) != 1) helper = "no write";
-        });
+    const std::string seen = testsupport::readInterruptedBefore("k", [] {
         char c = 'x';
         const int read = PasswordPrompt::readConsoleChar(c);
-        interrupter.join();
-        return helper + (interrupted ? ", handled" : ", not handled") + ", read " + std::to_string(read) + " '" + c +
-               "'";
+        return "read " + std::to_string(read) + " '" + c + "'";
     });
     EXPECT_EQ(seen, "interrupted, handled, read 0 'k'");
 }

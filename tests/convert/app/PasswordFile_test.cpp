@@ -10,24 +10,20 @@
 
 #include "base/ExceptionHandler.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/InterruptedRead.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pthread.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -363,54 +359,15 @@ TEST_F(PasswordFileTest, StandardInputThatCannotBeReadIsRefusedWithTheSystemsRea
     for (const int fd : {keptInput, folder, ends[0], ends[1]}) ::close(fd);
 }
 
-// Set by the handler of the signal that interrupts a read.
-std::atomic<bool> interrupted{false};
-
-void noteInterrupted(int) { interrupted = true; }
-
-// Whether the thread tid of this process sleeps in read (its system call's number first in
-// /proc/self/task/<tid>/syscall).
-bool sleepsInRead(pid_t tid) {
-    std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
-    long number = -1;
-    return static_cast<bool>(call >> number) && number == SYS_read;
-}
-
-// A read of standard input that a signal interrupts before the line came (a handler installed
-// without SA_RESTART, so that the read fails with EINTR) is made again: the line that comes
-// after the signal is the password. In a child process, whose signal handling the test owns: a
-// helper thread waits, within a bound, until the read sleeps, interrupts it, and writes the line
-// once the handler ran.
+// A read of standard input that a signal interrupts before the line came is made again: the
+// line that comes after the signal is the password.
 TEST_F(PasswordFileTest, AReadOfStandardInputThatASignalInterruptsIsMadeAgain) {
-    const std::string seen = testsupport::runInChild([] {
-        int ends[2];
-        if (::pipe(ends) != 0 || ::dup2(ends[0], STDIN_FILENO) != STDIN_FILENO) return std::string("no pipe");
-        struct sigaction action {};
-        action.sa_handler = &noteInterrupted;
-        if (::sigaction(SIGUSR1, &action, nullptr) != 0) return std::string("no handler");
-        const pid_t reader = static_cast<pid_t>(::syscall(SYS_gettid));
-        const pthread_t readerThread = ::pthread_self();
-        std::string helper = "interrupted";
-        std::thread interrupter([&] {
-            const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!sleepsInRead(reader)) {
-                if (std::chrono::steady_clock::now() > bound) {
-                    helper = "the read never slept";
-                    break;
-                }
-                std::this_thread::yield();
-            }
-            ::pthread_kill(readerThread, SIGUSR1);
-            while (!interrupted && std::chrono::steady_clock::now() < bound) std::this_thread::yield();
-            const std::string line = "secret\n";
-            if (::write(ends[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) helper = "no write";
-        });
+    const std::string seen = testsupport::readInterruptedBefore("secret\n", [] {
         std::string password;
         const int read = PasswordFile::read(String(PasswordFile::kStandardInput), password);
-        interrupter.join();
         const std::vector<int> found = numbers();
-        return helper + (interrupted ? ", handled" : ", not handled") + ", read " + std::to_string(read) + " '" +
-               password + "', " + std::to_string(found.empty() ? 0 : found.front());
+        return "read " + std::to_string(read) + " '" + password + "', " +
+               std::to_string(found.empty() ? 0 : found.front());
     });
     EXPECT_EQ(seen, "interrupted, handled, read 0 'secret', 0");
 }
