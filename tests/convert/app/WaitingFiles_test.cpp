@@ -40,6 +40,24 @@ protected:
     }
     static std::string read(const PathName& path) { return testsupport::TempDir::read(path.fullName()); }
     std::set<std::string> names() const { return listing(dir.path()); }
+
+    // The repository is the test's directory until the test ends, however it ends.
+    struct RootForTheTest {
+        explicit RootForTheTest(const std::string& root) { RepositoryTree::setRoot(String(root.c_str())); }
+        ~RootForTheTest() { RepositoryTree::reset(); }
+    };
+
+    // Waiting files for "level/a" and "b" added to files, then the folder "level" moved into
+    // outside, a link leading there in its place: answers where it went ("" when it could not).
+    std::string waitForTwoThenLeadTheirLevelOutside(WaitingFiles& files, const std::string& outside) {
+        if (::mkdir(dir.file("level").c_str(), 0755) != 0) return "";
+        const PathName a = original("level/a", "old a\n");
+        const PathName b = original("b", "old b\n");
+        if (files.add(a, "new a\n") != 0 || files.add(b, "new b\n") != 0) return "";
+        const std::string moved = outside + "/level";
+        if (::rename(dir.file("level").c_str(), moved.c_str()) != 0) return "";
+        return ::symlink(moved.c_str(), dir.file("level").c_str()) == 0 ? moved : "";
+    }
 };
 
 TEST_F(WaitingFilesTest, TheOriginalStaysUntilThePlacingWhichLeavesNoWaitingFile) {
@@ -356,20 +374,12 @@ TEST_F(WaitingFilesTest, AnOriginalInAFolderLeadingOutsideIsRefused) {
 // its waiting file was written keeps what lies there as it was, and its waiting file is told as
 // not put in place; the files of the other folders are placed.
 TEST_F(WaitingFilesTest, AWaitingFileWhoseFolderLeadsOutsideByNowIsNotPlaced) {
-    ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
-    const PathName a = original("level/a", "old a\n");
-    const PathName b = original("b", "old b\n");
     testsupport::TempDir outside;
-    struct RootForTheTest {
-        explicit RootForTheTest(const std::string& root) { RepositoryTree::setRoot(String(root.c_str())); }
-        ~RootForTheTest() { RepositoryTree::reset(); }
-    } root(dir.path());
+    const RootForTheTest root(dir.path());
     WaitingFiles files;
-    ASSERT_EQ(files.add(a, "new a\n"), 0);
-    ASSERT_EQ(files.add(b, "new b\n"), 0);
-    const std::string moved = outside.path() + "/level";
-    ASSERT_EQ(::rename(dir.file("level").c_str(), moved.c_str()), 0);
-    ASSERT_EQ(::symlink(moved.c_str(), dir.file("level").c_str()), 0);
+    const std::string moved = waitForTwoThenLeadTheirLevelOutside(files, outside.path());
+    ASSERT_FALSE(moved.empty()) << joined(pushedSince(0));
+    const PathName b(dir.file("b").c_str());
     EXPECT_EQ(files.placeAll(), -1);
     EXPECT_EQ(joined(pushedSince(0)), "195080 195050");
     EXPECT_EQ(testsupport::TempDir::read(moved + "/a"), "old a\n");
@@ -426,21 +436,12 @@ TEST_F(WaitingFilesTest, AFolderThatCannotBeSyncedAfterThePlacingFailsIt) {
 // folder has since become a link leading outside is left where it is, and the refusal of that
 // folder leaves no message behind.
 TEST_F(WaitingFilesTest, TheDeletionOfTheWaitingFilesLeavesNoMessageAndNothingOutsideIsTouched) {
-    ASSERT_EQ(::mkdir(dir.file("level").c_str(), 0755), 0);
-    const PathName a = original("level/a", "old a\n");
-    const PathName b = original("b", "old b\n");
     testsupport::TempDir outside;
-    // The repository is the test's directory until the test ends, however it ends.
-    struct RootForTheTest {
-        explicit RootForTheTest(const std::string& root) { RepositoryTree::setRoot(String(root.c_str())); }
-        ~RootForTheTest() { RepositoryTree::reset(); }
-    } root(dir.path());
+    const RootForTheTest root(dir.path());
     WaitingFiles files;
-    ASSERT_EQ(files.add(a, "new a\n"), 0);
-    ASSERT_EQ(files.add(b, "new b\n"), 0);
-    const std::string moved = outside.path() + "/level";
-    ASSERT_EQ(::rename(dir.file("level").c_str(), moved.c_str()), 0);
-    ASSERT_EQ(::symlink(moved.c_str(), dir.file("level").c_str()), 0);
+    const std::string moved = waitForTwoThenLeadTheirLevelOutside(files, outside.path());
+    ASSERT_FALSE(moved.empty()) << joined(pushedSince(0));
+    const PathName a(dir.file("level/a").c_str());
     files.discardAll();
     EXPECT_EQ(joined(pushedSince(0)), "");
     const std::string extension = WaitingFiles::waitingPath(a).substr(std::string(a.fullName()).size());
