@@ -7,6 +7,7 @@
 // and the account named when it cannot be given.
 #include "convert/app/RepositoryTree.h"
 
+#include "tests/database/HandlerTestSupport.h"
 #include "tests/repository/files/VersionStoreFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSwap.h"
@@ -997,22 +998,11 @@ TEST_F(RepositoryTreeTest, DescriptorZeroIsADescriptorAsAnyOther) {
     EXPECT_EQ(joined(pushedSince(0)), "");
 }
 
-// The current directory changed for the span of a test, and put back.
-class CurrentDirectory {
-public:
-    explicit CurrentDirectory(const std::string& directory) : kept_(fs::current_path()) { fs::current_path(directory); }
-    ~CurrentDirectory() { fs::current_path(kept_); }
-    CurrentDirectory(const CurrentDirectory&) = delete;
-    CurrentDirectory& operator=(const CurrentDirectory&) = delete;
-
-private:
-    fs::path kept_;
-};
-
 // The repository directory and its folders given relative to the current directory, as a run
 // is given them: reached, missing and refused as their absolute texts are, by both walks.
 TEST_F(RepositoryTreeTest, TextsRelativeToTheCurrentDirectoryAreJudgedAsTheirAbsoluteOnes) {
-    const CurrentDirectory current(dir.path());
+    const handlertest::CurrentDirectory current(dir.path());
+    ASSERT_TRUE(current.entered());
     const std::string backup = root() + "/proj/BACKUP";
     link(root() + "/loop-b", root() + "/loop-a");
     link(root() + "/loop-a", root() + "/loop-b");

@@ -17,6 +17,7 @@
 #include "base/ExceptionHandler.h"
 #include "base/Message.h"
 #include "database/Database.h"
+#include "tests/database/HandlerTestSupport.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/FolderSwap.h"
 #include "tests/support/ImmutableFolder.h"
@@ -580,18 +581,6 @@ TEST(RunTargetsTest, TheTargetsChecksAtTheirEdges) {
     ExceptionHandler::instance().clear();
 }
 
-// The working directory for the span of a test.
-class WorkingDirectory {
-public:
-    explicit WorkingDirectory(const std::string& folder) : kept_(fs::current_path()) { fs::current_path(folder); }
-    ~WorkingDirectory() { fs::current_path(kept_); }
-    WorkingDirectory(const WorkingDirectory&) = delete;
-    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
-
-private:
-    fs::path kept_;
-};
-
 // An empty database name is no repository directory, though a path joined to it is taken in the
 // working directory: run from a repository directory with no name and a repository that is
 // not there, only the missing repository is told, not two swapped names.
@@ -601,7 +590,8 @@ TEST(RunTargetsTest, AnEmptyNameIsNoRepositoryThoughTheWorkingDirectoryIsOne) {
     const Database database(String(), String(), String(dir.file("db").c_str()), String(), String(), String());
     ExceptionHandler::instance().clear();
     {
-        const WorkingDirectory inTheRepository(dir.file("acme"));
+        const handlertest::CurrentDirectory inTheRepository(dir.file("acme"));
+        ASSERT_TRUE(inTheRepository.entered());
         EXPECT_EQ(RunTargets::check(database, String(dir.file("missing").c_str())), -1);
     }
     EXPECT_EQ(stackNumbers(), std::vector<int>{195120});
